@@ -1,0 +1,56 @@
+#pragma once
+// The host database: an embedded SQLite file that speaks the module's Oracle SQL.
+// Opening a connection registers the Oracle built-ins, the date collation, the stored packages
+// and the connection's own session state (user, current company, NLS settings, enabled roles,
+// pending accounting inconsistencies), and creates the connection's private work tables
+// (TAVRO.CLAUSULA_IN, TAVRO.TAVRO_SESSION, TAVRO_FIS.INCONSISTENCIA_CONTABILIZACAO).
+
+#include "sqlite_db.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavro::hostdb {
+
+struct Credentials {
+    std::string user;
+    std::string password;
+};
+
+// Opens an existing host database and logs the user in (names are case-insensitive, stored upper
+// case). A wrong user or password throws DatabaseError "ORA-01017: invalid username/password;
+// logon denied" and leaves nothing open.
+data::Connection open(const std::string& path, const Credentials& credentials);
+
+// Opens a host database as its administrator (USER is "SYS"; no rights restrictions), creating
+// the file and its schema when it does not exist yet. Used to create and fill databases.
+data::Connection openAdmin(const std::string& path);
+
+// Registers functions, collation, packages and session state on a connection opened elsewhere,
+// and creates its private work tables; `user` becomes USER (upper case). Idempotent.
+void attach(sqlite3* db, const std::string& user);
+
+// Creates every table, view, index, trigger and routine-catalog row on an empty database.
+void createSchema(sqlite3* db);
+
+// Database settings, kept hashed in the database.
+void setRolePassword(sqlite3* db, const std::string& role, const std::string& password);
+struct UserRights {
+    bool noInsert = false;
+    bool noUpdate = false;
+    bool noDelete = false;
+};
+void createUser(sqlite3* db, const std::string& user, const std::string& password, const std::string& fullName,
+                const UserRights& rights, const std::vector<int>& companies);
+
+// The server clock (SYSDATE) of one connection, for tests and demonstrations: the real clock
+// shifted by an offset in seconds, or a fixed instant ("YYYY-MM-DD HH:MM:SS", local time).
+void setServerClockOffset(sqlite3* db, std::int64_t seconds);
+void setServerClockFixed(sqlite3* db, const std::optional<std::string>& isoDateTime);
+
+// The session user of a connection (upper case), empty when none is attached.
+std::string sessionUser(sqlite3* db);
+
+} // namespace tavro::hostdb

@@ -1,0 +1,94 @@
+#pragma once
+// Translation of the module's Oracle statements into SQLite statements for the host database.
+// A tokenizer feeds a pipeline of small named rewrites over tokens and over a parsed form of each
+// SELECT; the result is cached per statement text. A construct that cannot be translated
+// faithfully raises TranslationError naming it; nothing else is ever run in its place.
+
+#include "sqlite_db.h"
+
+#include <cstddef>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tavro::data {
+
+struct RoutineInfo {
+    std::string sqlName; // the SQLite function that implements the routine
+    bool isFunction = true;
+};
+
+enum class ColumnKind { Unknown, Number, Date, Text, Blob };
+
+// What the translation needs to know of the database it translates for.
+class Catalog {
+public:
+    virtual ~Catalog() = default;
+    // Upper-case schema name ("TAVRO_PCP").
+    virtual bool isSchema(std::string_view schema) const;
+    // A stored routine: schema.package.name, package.name (schema empty) or schema.name (package
+    // empty, a stand-alone routine). All names upper case.
+    virtual std::optional<RoutineInfo> routine(std::string_view schema, std::string_view package,
+                                               std::string_view name) const = 0;
+    // Kind of a column of a table given as its SQLite name ("TAVRO_PCP.LOTE_SEPARACAO"); upper case.
+    virtual ColumnKind columnKind(std::string_view table, std::string_view column) const = 0;
+};
+
+// The catalog of a SQLite host database: routines from the routine catalog table, column kinds
+// from the declared types (NUMBER, DATE, VARCHAR2/CHAR, BLOB). Read lazily and kept.
+class SqliteCatalog : public Catalog {
+public:
+    explicit SqliteCatalog(sqlite3* db);
+    ~SqliteCatalog() override;
+    std::optional<RoutineInfo> routine(std::string_view schema, std::string_view package,
+                                       std::string_view name) const override;
+    ColumnKind columnKind(std::string_view table, std::string_view column) const override;
+
+private:
+    struct Data;
+    sqlite3* db_;
+    std::unique_ptr<Data> data_;
+};
+
+struct TranslatedStatement {
+    std::string sql;                     // SQLite text; parameters written ":NAME" (upper case)
+    std::vector<std::string> parameters; // distinct upper-case names without ':' in order of first use
+};
+
+struct Translation {
+    enum class Kind { Query, Dml, Block, SetRole, Other };
+    Kind kind = Kind::Other;
+    // One statement, except for an anonymous block: one per statement of the block, run in order
+    // inside a savepoint so that a failing block changes nothing.
+    std::vector<TranslatedStatement> statements;
+    // False for statements that carry a secret (SET ROLE): they are never kept in the cache.
+    bool cacheable = true;
+};
+
+class Translator {
+public:
+    explicit Translator(const Catalog& catalog, std::size_t cacheCapacity = 1024);
+
+    // Translates one Oracle statement (a trailing ';' or '/' line is accepted). Cached per text.
+    std::shared_ptr<const Translation> translate(std::string_view oracleSql);
+    // The same without the cache (benchmarks measure both).
+    Translation translateUncached(std::string_view oracleSql) const;
+
+    std::size_t cacheSize() const;
+    void clearCache();
+
+private:
+    const Catalog& catalog_;
+    std::size_t capacity_;
+    mutable std::mutex mutex_;
+    std::list<std::string> lru_;
+    std::unordered_map<std::string, std::pair<std::shared_ptr<const Translation>, std::list<std::string>::iterator>>
+        cache_;
+};
+
+} // namespace tavro::data

@@ -1,0 +1,114 @@
+#pragma once
+// RAII over SQLite handles, and the typed error that carries the database's message.
+// Only platform/data and hostdb include <sqlite3.h>; this header keeps it out of their users.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tavro::data {
+
+// An error reported by the database (or by the statement translation standing in for it).
+// what() is the database's own message.
+class DatabaseError : public std::runtime_error {
+public:
+    explicit DatabaseError(const std::string& message, int code = 0) : std::runtime_error(message), code_(code) {}
+    int code() const { return code_; }
+
+private:
+    int code_;
+};
+
+// A statement the translation cannot run faithfully; the message names the construct.
+class TranslationError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
+// One SQLite value as it crosses the boundary: NULL, integer, real, text or blob.
+struct Blob {
+    std::vector<unsigned char> bytes;
+    bool operator==(const Blob&) const = default;
+};
+using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string, Blob>;
+
+// Owns a connection (or borrows one handed over by the host: then it never closes it).
+class Connection {
+public:
+    static Connection open(const std::string& path, bool create = false);
+    static Connection borrow(sqlite3* db);
+    Connection() = default;
+    Connection(Connection&&) noexcept;
+    Connection& operator=(Connection&&) noexcept;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection();
+
+    sqlite3* handle() const { return db_; }
+    explicit operator bool() const { return db_ != nullptr; }
+    // Runs SQLite's own SQL (no translation), for schema scripts and internal work.
+    void exec(std::string_view sql) const;
+
+private:
+    Connection(sqlite3* db, bool owned) : db_(db), owned_(owned) {}
+    sqlite3* db_ = nullptr;
+    bool owned_ = false;
+};
+
+// A prepared SQLite statement; finalized on every path.
+class Statement {
+public:
+    Statement(sqlite3* db, std::string_view sql);
+    Statement(Statement&&) noexcept;
+    Statement& operator=(Statement&&) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement();
+
+    sqlite3_stmt* handle() const { return stmt_; }
+    // Binds by SQLite parameter name including its prefix (":NAME"); returns false if absent.
+    bool bind(std::string_view name, const SqlValue& value);
+    void bind(int index, const SqlValue& value);
+    int parameterCount() const;
+    std::string parameterName(int index) const; // 1-based, with prefix
+    // Steps once: true while a row is available.
+    bool step();
+    void reset();
+    int columnCount() const;
+    std::string columnName(int i) const;
+    std::optional<std::string> columnDeclType(int i) const;
+    SqlValue column(int i) const;
+    bool readOnly() const;
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Runs a savepoint that rolls back unless released: a failed block changes nothing.
+class Savepoint {
+public:
+    Savepoint(sqlite3* db, std::string name);
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+    ~Savepoint();
+    void release();
+
+private:
+    sqlite3* db_;
+    std::string name_;
+    bool done_ = false;
+};
+
+// Throws DatabaseError with the connection's message when rc is not OK/ROW/DONE.
+void check(sqlite3* db, int rc);
+
+} // namespace tavro::data

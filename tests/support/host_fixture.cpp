@@ -1,0 +1,42 @@
+#include "host_fixture.h"
+
+#include <QRandomGenerator>
+
+#include <stdexcept>
+
+namespace tavro::test {
+
+namespace {
+std::string randomSecret(int length) {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string secret;
+    for (int i = 0; i < length; ++i)
+        secret += alphabet[QRandomGenerator::global()->bounded(36)];
+    return secret;
+}
+} // namespace
+
+HostFixture::HostFixture()
+    : rolePassword_(randomSecret(29)), operadorPassword_(randomSecret(12)), consultaPassword_(randomSecret(12)) {
+    if (!dir_.isValid())
+        throw std::runtime_error("no temporary folder");
+    path_ = dir_.filePath("host.db").toStdString();
+    admin_ = hostdb::openAdmin(path_);
+    hostdb::setRolePassword(admin_.handle(), "TAVRO_USER", rolePassword_);
+    hostdb::createUser(admin_.handle(), "OPERADOR", operadorPassword_, "Operador de Produção", {}, {1, 2});
+    hostdb::createUser(admin_.handle(), "CONSULTA", consultaPassword_, "Consulta", {true, true, true}, {1});
+}
+
+data::Connection HostFixture::connect(const std::string& user) const {
+    return hostdb::open(path_, {user, password(user)});
+}
+
+std::string HostFixture::password(const std::string& user) const {
+    if (user == "OPERADOR")
+        return operadorPassword_;
+    if (user == "CONSULTA")
+        return consultaPassword_;
+    throw std::invalid_argument("unknown fixture user " + user);
+}
+
+} // namespace tavro::test

@@ -1,0 +1,36 @@
+#pragma once
+// A real host database for one test: a temporary file with the full schema, a role password and
+// two users, removed when the fixture ends. Tests add the few rows that show their case.
+
+#include "hostdb.h"
+#include "sqlite_db.h"
+
+#include <QTemporaryDir>
+
+#include <string>
+
+namespace tavro::test {
+
+class HostFixture {
+public:
+    // Users created: OPERADOR (all rights, companies 1 and 2) and CONSULTA (no insert, update or
+    // delete right, company 1). Their passwords and the role password are made per fixture.
+    HostFixture();
+
+    const std::string& path() const { return path_; }
+    sqlite3* admin() const { return admin_.handle(); }
+    // A new connection logged in as the user (OPERADOR by default).
+    data::Connection connect(const std::string& user = "OPERADOR") const;
+    std::string password(const std::string& user) const;
+    const std::string& rolePassword() const { return rolePassword_; }
+
+private:
+    QTemporaryDir dir_;
+    std::string path_;
+    std::string rolePassword_;
+    std::string operadorPassword_;
+    std::string consultaPassword_;
+    data::Connection admin_;
+};
+
+} // namespace tavro::test
