@@ -1,0 +1,46 @@
+#include "credentials.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <stdexcept>
+
+namespace tavro::console {
+
+std::string credentialsPathFor(const std::string& databasePath) { return databasePath + ".credentials"; }
+
+void writeCredentials(const std::string& path, const std::map<std::string, std::string>& values) {
+    QFile file(QString::fromStdString(path));
+    // Restrict the permissions before anything secret is written.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write " + path);
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    for (const auto& [key, value] : values)
+        file.write(QByteArray::fromStdString(key + "=" + value + "\n"));
+    if (!file.flush())
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::optional<std::map<std::string, std::string>> readCredentials(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    std::map<std::string, std::string> values;
+    while (!file.atEnd()) {
+        QByteArray line = file.readLine().trimmed();
+        int eq = line.indexOf('=');
+        if (eq > 0)
+            values[line.left(eq).trimmed().toStdString()] = line.mid(eq + 1).trimmed().toStdString();
+    }
+    return values;
+}
+
+std::string randomSecret(int length) {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string secret;
+    for (int i = 0; i < length; ++i)
+        secret += alphabet[QRandomGenerator::system()->bounded(36)];
+    return secret;
+}
+
+} // namespace tavro::console
