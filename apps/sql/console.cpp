@@ -207,8 +207,9 @@ std::string resolvePassword(const Options& o) {
     if (auto file = readCredentials(credentialsPathFor(o.db))) {
         auto user = file->find("user");
         auto password = file->find("password");
-        if (password != file->end() && (user == file->end() || QString::fromStdString(user->second).toUpper() ==
-                                                                   QString::fromStdString(o.user).toUpper()))
+        if (password != file->end() &&
+            (user == file->end() ||
+             QString::fromStdString(user->second).toUpper() == QString::fromStdString(o.user).toUpper()))
             return password->second;
     }
     throw std::invalid_argument("no password: use --password or TAVRO_PASSWORD");

@@ -7,7 +7,9 @@
 
 namespace tavro::console {
 
-std::string credentialsPathFor(const std::string& databasePath) { return databasePath + ".credentials"; }
+std::string credentialsPathFor(const std::string& databasePath) {
+    return databasePath + ".credentials";
+}
 
 void writeCredentials(const std::string& path, const std::map<std::string, std::string>& values) {
     QFile file(QString::fromStdString(path));

@@ -18,8 +18,9 @@ inline constexpr std::string_view kIsoDateTimeFormat = "%Y-%m-%d %H:%M:%S";
 inline constexpr std::string_view kDateCollation = "ORADATE";
 
 // Oracle built-ins and rules, as SQLite functions (all take and give SQLite values).
-inline constexpr std::string_view kSysdate = "ora_sysdate";    // ()            -> ISO date-time of the server clock
-inline constexpr std::string_view kUser = "ora_user";          // ()            -> the session's database user
+inline constexpr std::string_view kSysdate =
+    "ora_sysdate";                                    // ()            -> ISO date-time of the server clock
+inline constexpr std::string_view kUser = "ora_user"; // ()            -> the session's database user
 inline constexpr std::string_view kConcat = "ora_concat";      // (a, b, ...)   -> NULL-safe ||, '' gives NULL
 inline constexpr std::string_view kDecode = "ora_decode";      // (e, s1, r1, ..., [default])
 inline constexpr std::string_view kLpad = "ora_lpad";          // (s, n [, pad]) pads or cuts to n
@@ -47,8 +48,8 @@ inline constexpr std::string_view kImplicitNumber = "ora_implicit_number";
 inline constexpr std::string_view kSetRole = "ora_set_role";
 
 // Schemas whose tables live in the one SQLite file as "SCHEMA.TABLE".
-inline constexpr std::array<std::string_view, 7> kSchemas = {"TAVRO",     "TAVRO_FIS", "TAVRO_PCP", "TAVRO_VEN",
-                                                             "TAVRO_PEC", "TAVRO_MAT", "SYS"};
+inline constexpr std::array<std::string_view, 7> kSchemas = {
+    "TAVRO", "TAVRO_FIS", "TAVRO_PCP", "TAVRO_VEN", "TAVRO_PEC", "TAVRO_MAT", "SYS"};
 
 // The host database declares its stored routines in this table (one row per package routine or
 // stand-alone procedure); the translator resolves package calls against it.

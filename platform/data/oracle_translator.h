@@ -87,7 +87,8 @@ private:
     std::size_t capacity_;
     mutable std::mutex mutex_;
     std::list<std::string> lru_;
-    std::unordered_map<std::string, std::pair<std::shared_ptr<const Translation>, std::list<std::string>::iterator>>
+    std::unordered_map<std::string,
+                       std::pair<std::shared_ptr<const Translation>, std::list<std::string>::iterator>>
         cache_;
 };
 

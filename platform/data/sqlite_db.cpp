@@ -26,7 +26,9 @@ Connection Connection::open(const std::string& path, bool create) {
     return Connection(db, true);
 }
 
-Connection Connection::borrow(sqlite3* db) { return Connection(db, false); }
+Connection Connection::borrow(sqlite3* db) {
+    return Connection(db, false);
+}
 
 Connection::Connection(Connection&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)), owned_(std::exchange(other.owned_, false)) {}
@@ -65,7 +67,8 @@ Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
         throw DatabaseError("empty statement");
 }
 
-Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
+Statement::Statement(Statement&& other) noexcept
+    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
@@ -76,7 +79,9 @@ Statement& Statement::operator=(Statement&& other) noexcept {
     return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
 
 void Statement::bind(int index, const SqlValue& value) {
     int rc = SQLITE_OK;
@@ -114,7 +119,9 @@ bool Statement::bind(std::string_view name, const SqlValue& value) {
     return true;
 }
 
-int Statement::parameterCount() const { return sqlite3_bind_parameter_count(stmt_); }
+int Statement::parameterCount() const {
+    return sqlite3_bind_parameter_count(stmt_);
+}
 
 std::string Statement::parameterName(int index) const {
     const char* name = sqlite3_bind_parameter_name(stmt_, index);
@@ -136,7 +143,9 @@ void Statement::reset() {
     sqlite3_clear_bindings(stmt_);
 }
 
-int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+int Statement::columnCount() const {
+    return sqlite3_column_count(stmt_);
+}
 
 std::string Statement::columnName(int i) const {
     const char* name = sqlite3_column_name(stmt_, i);
@@ -171,7 +180,9 @@ SqlValue Statement::column(int i) const {
     }
 }
 
-bool Statement::readOnly() const { return sqlite3_stmt_readonly(stmt_) != 0; }
+bool Statement::readOnly() const {
+    return sqlite3_stmt_readonly(stmt_) != 0;
+}
 
 Savepoint::Savepoint(sqlite3* db, std::string name) : db_(db), name_(std::move(name)) {
     Connection::borrow(db_).exec("SAVEPOINT " + name_);

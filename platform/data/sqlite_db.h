@@ -20,7 +20,8 @@ namespace tavro::data {
 // what() is the database's own message.
 class DatabaseError : public std::runtime_error {
 public:
-    explicit DatabaseError(const std::string& message, int code = 0) : std::runtime_error(message), code_(code) {}
+    explicit DatabaseError(const std::string& message, int code = 0)
+        : std::runtime_error(message), code_(code) {}
     int code() const { return code_; }
 
 private:

@@ -17,7 +17,8 @@ std::string randomSecret(int length) {
 } // namespace
 
 HostFixture::HostFixture()
-    : rolePassword_(randomSecret(29)), operadorPassword_(randomSecret(12)), consultaPassword_(randomSecret(12)) {
+    : rolePassword_(randomSecret(29)), operadorPassword_(randomSecret(12)),
+      consultaPassword_(randomSecret(12)) {
     if (!dir_.isValid())
         throw std::runtime_error("no temporary folder");
     path_ = dir_.filePath("host.db").toStdString();

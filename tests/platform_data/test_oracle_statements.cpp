@@ -1,0 +1,447 @@
+// The module's Oracle statements, run through the translation on a real host database with a small
+// plant (lot_fixture.h), compared with the results Oracle gives.
+
+#include "host_fixture.h"
+#include "lot_fixture.h"
+#include "module_statements.h"
+#include "oracle_connection.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <string>
+#include <vector>
+
+using tavro::data::DatabaseError;
+using tavro::data::OracleConnection;
+using tavro::data::Params;
+using tavro::data::SqlValue;
+
+namespace {
+
+// NULL shows as "~" so that it is told apart from any text; numbers in their shortest form.
+std::string show(const SqlValue& value) {
+    switch (value.index()) {
+    case 0:
+        return "~";
+    case 1:
+        return std::to_string(std::get<std::int64_t>(value));
+    case 2: {
+        char buffer[64];
+        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::get<double>(value));
+        return std::string(buffer, end);
+    }
+    case 3:
+        return std::get<std::string>(value);
+    default:
+        return "<blob>";
+    }
+}
+
+std::vector<std::string> rows(OracleConnection& db, const std::string& sql, const Params& params = {},
+                              std::vector<std::string>* columns = nullptr) {
+    auto cursor = db.open(sql, params);
+    if (columns) {
+        columns->clear();
+        for (int i = 0; i < cursor.columnCount(); ++i)
+            columns->push_back(cursor.columnName(i));
+    }
+    std::vector<std::string> result;
+    while (cursor.next()) {
+        std::string row;
+        for (int i = 0; i < cursor.columnCount(); ++i)
+            row += (i ? "|" : "") + show(cursor.value(i));
+        result.push_back(row);
+    }
+    return result;
+}
+
+class OracleStatements : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tavro::test::insertLotFixture(host.admin());
+        connection = host.connect();
+        db = std::make_unique<OracleConnection>(connection.handle());
+    }
+    tavro::test::HostFixture host;
+    tavro::data::Connection connection;
+    std::unique_ptr<OracleConnection> db;
+};
+
+struct Case {
+    std::string sql;
+    Params params;
+    std::vector<std::string> expected;
+};
+
+TEST_F(OracleStatements, SharedRoutinesAndFrameworkStatements) {
+    db->execute("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(:empresa); END;", {{"empresa", 1.0}});
+    const std::vector<Case> cases = {
+        {"select TAVRO.PKG_TAVRO.Get_Empresa EMPRESA from dual", {}, {"1"}},
+        {"select RAZAO_SOCIAL NOME from TAVRO_FIS.EMPRESA WHERE Codigo_Empresa=:empresa",
+         {{"empresa", 2.0}},
+         {"Abatedouro São João S/A"}},
+        {"SELECT LOGOTIPO FROM TAVRO_FIS.EMPRESA\n WHERE CODIGO_EMPRESA = TAVRO.PKG_TAVRO.GET_EMPRESA",
+         {},
+         {"~"}},
+        {"select user \"USER\" from dual", {}, {"OPERADOR"}},
+        {"SELECT descricao FROM tavro_pcp.tabela_pcp WHERE id_tabela_pcp = :1\n"
+         "AND (codigo_empresa = 1 and data_programacao between '01/12/2026' and '15/12/2026')",
+         {{"1", std::string("500")}},
+         {"OP Picanha Dezembro"}},
+        // The same order outside the period: no row.
+        {"SELECT descricao FROM tavro_pcp.tabela_pcp WHERE id_tabela_pcp = :1\n"
+         "AND (codigo_empresa = 1 and data_programacao between '11/12/2026' and '15/12/2026')",
+         {{"1", std::string("501")}},
+         {}},
+        {"SELECT descricao FROM tavro_ven.produto WHERE codigo_produto = :1",
+         {{"1", std::string("100200")}},
+         {"Contra Filé"}},
+        {"SELECT NVL(tavro.pkg_tavro.get_NO_INSERT,0) NO_INSERT, NVL(tavro.pkg_tavro.get_NO_UPDATE,0) "
+         "NO_UPDATE, NVL(tavro.pkg_tavro.get_NO_DELETE,0) NO_DELETE from DUAL",
+         {},
+         {"0|0|0"}},
+        {"select rpad(' ',2) conector, rpad(' ',30) campo, rpad(' ',15) operador, rpad(' ',40) valor1, "
+         "rpad(' ',40) valor2 from dual where 1 = 0",
+         {},
+         {}},
+        {"SELECT E.CODIGO_EMPRESA, E.CODIGO_EMPRESA || ' - ' ||  E.RAZAO_SOCIAL  RAZAO_SOCIAL\n"
+         "FROM TAVRO_FIS.EMPRESA E\n"
+         "WHERE E.CODIGO_EMPRESA IN (SELECT X.CODIGO_EMPRESA FROM TAVRO.EMPRESAS_PERMITIDAS X)\n"
+         "ORDER BY 1",
+         {},
+         {"1|1 - Frigorífico Modelo Ltda", "2|2 - Abatedouro São João S/A"}},
+        {"select tavro.pkg_erro.mensagem_erro(:1) mensagem from dual",
+         {{"1", std::string("erro qualquer XYZ")}},
+         {"erro qualquer XYZ"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rows(*db, c.sql, c.params), c.expected) << c.sql;
+}
+
+TEST_F(OracleStatements, ResultColumnsAreNamedAsOracleNamesThem) {
+    std::vector<std::string> columns;
+    rows(*db, "SELECT SYSDATE \"Data\" FROM DUAL", {}, &columns);
+    EXPECT_EQ(columns, std::vector<std::string>{"Data"});
+    rows(*db,
+         "select op.id_tabela_pcp \"Ordem Produção\", op.data_programacao \"Data Programação\", op.descricao "
+         "\"Descrição\", op.codigo_empresa, nvl(op.descricao, 'x') from tavro_pcp.tabela_pcp op",
+         {}, &columns);
+    EXPECT_EQ(columns, (std::vector<std::string>{"Ordem Produção", "Data Programação", "Descrição",
+                                                 "CODIGO_EMPRESA", "NVL(OP.DESCRICAO,'X')"}));
+}
+
+TEST_F(OracleStatements, InListRoundTripsThroughClausulaIn) {
+    db->execute("DELETE TAVRO.CLAUSULA_IN WHERE CHAVE = :Chave", {{"Chave", std::int64_t{1}}});
+    for (const char* code : {"F", "A"})
+        db->execute("INSERT INTO TAVRO.CLAUSULA_IN ( CHAVE , \nCARACTER ) \nVALUES ( :CHAVE , :DADOS )",
+                    {{"CHAVE", std::int64_t{1}}, {"DADOS", std::string(code)}});
+    // Numbers and dates arrive as text in the module's formats and are converted by the database.
+    db->execute("INSERT INTO TAVRO.CLAUSULA_IN ( CHAVE , \nNUMERO ) \nVALUES ( :CHAVE , :DADOS )",
+                {{"CHAVE", std::int64_t{2}}, {"DADOS", std::string("1,5")}});
+    db->execute("INSERT INTO TAVRO.CLAUSULA_IN ( CHAVE , \nDATA )\nVALUES ( :CHAVE , :DADOS )",
+                {{"CHAVE", std::int64_t{2}}, {"DADOS", std::string("15/12/2026 14:30:00")}});
+    EXPECT_EQ(rows(*db, "select numero, data from tavro.clausula_in where chave = 2 order by numero"),
+              (std::vector<std::string>{"1.5|~", "~|2026-12-15 14:30:00"}));
+    EXPECT_EQ(rows(*db,
+                   "select l.id_lote_separacao from tavro_pcp.lote_separacao l where l.situacao in (select "
+                   "caracter from tavro.clausula_in where chave = 1 ) order by 1"),
+              (std::vector<std::string>{"1001", "1002", "1003", "1004"}));
+}
+
+TEST_F(OracleStatements, SessionParametersAreReadAndConsumed) {
+    tavro::data::Connection::borrow(connection.handle())
+        .exec("INSERT INTO \"TAVRO.TAVRO_SESSION\" (NAME, C_VALUE, N_VALUE) VALUES "
+              "('*BDE*USER NAME', 'OPERADOR', 2), ('*BDE*LANGUAGE', '3', 1), ('*BDE*PASSWORD', NULL, 3), "
+              "('OUTRO', 'x', 0)");
+    EXPECT_EQ(
+        rows(*db, "select * from tavro.tavro_session where name like '*BDE*%' order by n_value"),
+        (std::vector<std::string>{"*BDE*LANGUAGE|3|1", "*BDE*USER NAME|OPERADOR|2", "*BDE*PASSWORD|~|3"}));
+    EXPECT_EQ(db->execute("delete tavro.tavro_session where name like '*BDE*%'"), 3);
+    EXPECT_EQ(rows(*db, "select name from tavro.tavro_session"), std::vector<std::string>{"OUTRO"});
+}
+
+class LotQuery : public OracleStatements {
+protected:
+    std::vector<std::string> lots(const std::vector<const char*>& situations, const char* from,
+                                  const char* to, double company, const std::string& product, double order) {
+        db->execute("DELETE TAVRO.CLAUSULA_IN WHERE CHAVE = :Chave", {{"Chave", std::int64_t{1}}});
+        for (const char* code : situations)
+            db->execute("INSERT INTO TAVRO.CLAUSULA_IN ( CHAVE , \nCARACTER ) \nVALUES ( :CHAVE , :DADOS )",
+                        {{"CHAVE", std::int64_t{1}}, {"DADOS", std::string(code)}});
+        Params params = {{"data_inicial", std::string(from)},
+                         {"data_final", std::string(to)},
+                         {"codigo_empresa", company},
+                         {"codigo_produto", product},
+                         {"id_tabela_pcp", order}};
+        std::vector<std::string> keys;
+        auto cursor = db->open(tavro::test::kLotQuery, params);
+        while (cursor.next())
+            keys.push_back(show(cursor.value(0)));
+        return keys;
+    }
+};
+
+TEST_F(LotQuery, FiltersBySituationPeriodCompanyProductAndOrder) {
+    using V = std::vector<std::string>;
+    const char* d14 = "2026-12-14 00:00:00";
+    const char* d15 = "2026-12-15 00:00:00";
+    EXPECT_EQ(lots({"A", "I"}, d15, d15, 1, "0", 0), (V{"1001", "1000"})) << "newest sequence first";
+    EXPECT_EQ(lots({"F", "A", "I"}, d14, d15, 1, "0", 0), (V{"1002", "1001", "1000"}));
+    EXPECT_EQ(lots({}, d14, d15, 1, "0", 0), V{}) << "an empty IN-list lists nothing";
+    EXPECT_EQ(lots({"F", "A", "I"}, d14, d15, 1, "100100", 0), (V{"1002", "1000"}));
+    EXPECT_EQ(lots({"F", "A", "I"}, d14, d15, 1, "0", 501), V{"1001"})
+        << "lots holding a pre-label of the order";
+    EXPECT_EQ(lots({"A"}, d15, d15, 2, "0", 0), V{"1003"});
+}
+
+TEST_F(LotQuery, ComputedColumns) {
+    lots({"A", "I"}, "2026-12-15 00:00:00", "2026-12-15 00:00:00", 1, "0", 0); // fills the IN-list
+    Params params = {{"data_inicial", std::string("15/12/2026")},
+                     {"data_final", std::string("15/12/2026")},
+                     {"codigo_empresa", 1.0},
+                     {"codigo_produto", std::string("0")},
+                     {"id_tabela_pcp", 0.0}};
+    std::vector<std::string> columns;
+    auto result = rows(*db, tavro::test::kLotQuery, params, &columns);
+    EXPECT_EQ(columns, (std::vector<std::string>{
+                           "ID_LOTE_SEPARACAO", "CODIGO_PRODUTO", "DESCRICAO", "PESO_LIMITE_LOTE",
+                           "PESO_PRODUZIDO", "TOTAL_AMOSTRAS", "DATA_LOTE", "SEQUENCIA_LOTE",
+                           "USUARIO_ALTERACAO_PESO", "DATA_ALTERACAO_PESO", "LOTE_COMPLETO",
+                           "TOTAL_AMOSTRAS_GERADAS", "FORMATACAO_LOTE", "SITUACAO", "NUMERO_LOTE"}));
+    ASSERT_EQ(result.size(), 2u);
+    auto expectedNumber =
+        rows(*db, "select substr(tavro_pcp.pkg_lote_separacao.etiqueta_lote(to_date('15/12/2026', "
+                  "'DD/MM/YYYY'), '100100', 1, 1), 1, 40) from dual");
+    ASSERT_EQ(expectedNumber.size(), 1u);
+    EXPECT_NE(expectedNumber[0], "~");
+    EXPECT_EQ(result[1],
+              "1000|100100|Picanha Bovina Resfriada|1000|990.5|3|2026-12-15 00:00:00|1|~|~|0|3|1|I|" +
+                  expectedNumber[0]);
+    // Lot 1001 is complete (produced = limit) and its destination uses lot format 2.
+    EXPECT_EQ(result[0].substr(0, result[0].rfind('|')),
+              "1001|100200|Contra Filé|500|500|0|2026-12-15 00:00:00|2|~|~|1|0|2|A");
+}
+
+TEST_F(OracleStatements, LotWeightLimitUpdateThroughTheUpdateStatement) {
+    EXPECT_EQ(
+        db->execute("UPDATE TAVRO_PCP.LOTE_SEPARACAO \n"
+                    "SET PESO_LIMITE_LOTE = :PESO_LIMITE_LOTE, DATA_ALTERACAO_PESO = :DATA_ALTERACAO_PESO, "
+                    "USUARIO_ALTERACAO_PESO = :USUARIO_ALTERACAO_PESO\n"
+                    "WHERE ID_LOTE_SEPARACAO = :OLD_ID_LOTE_SEPARACAO",
+                    {{"PESO_LIMITE_LOTE", 1200.5},
+                     {"DATA_ALTERACAO_PESO", std::string("15/12/2026 10:20:30")},
+                     {"USUARIO_ALTERACAO_PESO", std::string("OPERADOR")},
+                     {"OLD_ID_LOTE_SEPARACAO", 1000.0}}),
+        1);
+    EXPECT_EQ(rows(*db,
+                   "select peso_limite_lote, to_char(data_alteracao_peso, 'DD/MM/YYYY HH24:MI:SS'), "
+                   "usuario_alteracao_peso from tavro_pcp.lote_separacao where id_lote_separacao = 1000"),
+              std::vector<std::string>{"1200.5|15/12/2026 10:20:30|OPERADOR"});
+}
+
+TEST_F(OracleStatements, PreLabelsOfALot) {
+    std::vector<std::string> columns;
+    auto result = rows(*db, tavro::test::kPreLabelQuery, {{"id_lote_separacao", 1000.0}}, &columns);
+    EXPECT_EQ(columns,
+              (std::vector<std::string>{"ID_PRE_ETIQUETA", "SEQUENCIA_ETIQUETA", "DATA_CRIACAO",
+                                        "USUARIO_CRIACAO", "NUMERO_CAIXA", "PESO_LIQUIDO", "AMOSTRA",
+                                        "AMOSTRA_AUTOMATICA", "DATA_SEPARACAO_AMOSTRA",
+                                        "USER_SEPARACAO_AMOSTRA", "HORA_PESAGEM", "SELECIONADO_AMOSTRA"}));
+    EXPECT_EQ(result,
+              (std::vector<std::string>{
+                  "9001|1|2026-12-15 14:05:37|BALANCA1|CX-000123|20.5|S|1|~|~|14:37|1",
+                  "9002|2|2026-12-15 14:07:10|BALANCA1|~|21.25|N|~|~|~|14:10|0",
+                  "9003|3|2026-12-15 14:09:00|BALANCA2|~|19.75|S|0|2026-12-15 16:00:00|SUPERVISOR|14:00|1",
+                  "9004|4|2026-12-15 14:11:00|BALANCA2|~|22|N|~|~|~|14:00|0",
+                  "9005|5|2026-12-15 14:13:00|BALANCA1|CX-000999|18|S|1|~|~|14:00|1"}));
+}
+
+TEST_F(OracleStatements, MarkingAPreLabelThroughItsUpdateStatement) {
+    db->execute(
+        "UPDATE TAVRO_PCP.PRE_ETIQUETA \nSET AMOSTRA = :AMOSTRA, AMOSTRA_AUTOMATICA = :AMOSTRA_AUTOMATICA, "
+        "DATA_SEPARACAO_AMOSTRA = :DATA_SEPARACAO_AMOSTRA, USER_SEPARACAO_AMOSTRA = :USER_SEPARACAO_AMOSTRA\n"
+        "WHERE ID_PRE_ETIQUETA = :OLD_ID_PRE_ETIQUETA ",
+        {{"AMOSTRA", std::string("S")},
+         {"AMOSTRA_AUTOMATICA", 0.0},
+         {"DATA_SEPARACAO_AMOSTRA", std::string("2026-12-15 17:00:00")},
+         {"USER_SEPARACAO_AMOSTRA", std::string("OPERADOR")},
+         {"OLD_ID_PRE_ETIQUETA", 9002.0}});
+    EXPECT_EQ(rows(*db,
+                   "select amostra, amostra_automatica, data_separacao_amostra, user_separacao_amostra from "
+                   "tavro_pcp.pre_etiqueta where id_pre_etiqueta = 9002"),
+              std::vector<std::string>{"S|0|2026-12-15 17:00:00|OPERADOR"});
+}
+
+TEST_F(OracleStatements, PendingSamplesOfALot) {
+    std::vector<std::string> columns;
+    const std::string query =
+        std::string("select ID_PRE_ETIQUETA, DESCRICAO_COLETA, NUMERO_CAIXA, BUSCA, "
+                    "DESCRICAO_CAMARA, AMOSTRA_SETADA_ENC_OP, DESCRICAO_GRUPO, PESO_LOTE, "
+                    "QTDE_AMOSTRA_LOTE, ULTIMA_ETIQUETA_LOTE, TOTAL_AMOSTRA_AUTOMATICA, "
+                    "ETIQUETA, USUARIO, P_TABELA_PCP, P_EMPRESA, P_DESCRICAO_PRODUTO, "
+                    "FORMATACAO_LOTE from (") +
+        tavro::test::kPendingSamplesQuery + ")";
+    Params all = {
+        {"ID_LOTE_SEPARACAO", 1000.0}, {"CODIGO_PRODUTO", std::string("0")}, {"ID_TABELA_PCP", 0.0}};
+    const std::string sums = "|58.25|3|5|2|";
+    const std::string heading = "|OPERADOR|500 - OP Picanha Dezembro|1 - Frigorífico Modelo Ltda|"
+                                "100100 - Picanha Bovina Resfriada|1";
+    EXPECT_EQ(rows(*db, query, all),
+              (std::vector<std::string>{
+                  "9001|Primeiro|CX-000123|A-03-2|Câmara 01 - Resfriados|0|~" + sums + "0001001000000009001" +
+                      heading,
+                  "9005|Último|CX-000999|~|~|0|~" + sums + "0001001000000009005" + heading,
+                  "9003|Aleatório|~|~|~|1|Pré etiquetas sorteadas para amostragem no encerramento da O.P" +
+                      sums + "0001001000000009003" + heading}));
+    Params otherOrder = all;
+    otherOrder[2].second = 501.0;
+    EXPECT_EQ(rows(*db, query, otherOrder), std::vector<std::string>{});
+    Params sameOrderAndProduct = {
+        {"ID_LOTE_SEPARACAO", 1000.0}, {"CODIGO_PRODUTO", std::string("100100")}, {"ID_TABELA_PCP", 500.0}};
+    EXPECT_EQ(rows(*db, query, sameOrderAndProduct).size(), 3u);
+    // All 34 columns of the report, in order.
+    rows(*db, tavro::test::kPendingSamplesQuery, all, &columns);
+    ASSERT_EQ(columns.size(), 34u);
+    EXPECT_EQ(columns.front(), "COLETA_PRIMEIRA_CAIXA_LOTE");
+    EXPECT_EQ(columns[30], "ETIQUETA");
+    EXPECT_EQ(columns.back(), "NUMERO_LOTE");
+}
+
+TEST_F(OracleStatements, LpadCutsLongCodes) {
+    EXPECT_EQ(
+        rows(*db, "select LPAD('1234567890123' , 9 , 0 )|| LPAD (12345678901 , 10 , 0 ) ETIQUETA from dual"),
+        std::vector<std::string>{"1234567891234567890"});
+}
+
+TEST_F(OracleStatements, GeneratedFilterSearchAndOrderingStatements) {
+    const std::string base =
+        "SELECT * FROM (\nselect pr.codigo_produto \"Código\", pr.descricao \"Descrição\" "
+        "from tavro_ven.produto pr\nunion\nselect '0', '<Todos>' from dual\n) \n";
+    const std::vector<Case> cases = {
+        // search dialog: word search in upper case, then ordering by a quoted alias
+        {(base + "/* Clausula WHERE */\nWHERE Upper(\"Descrição\") LIKE '%FILÉ%' \n/* Clausula ORDER BY */\n"
+                 "ORDER BY \"Código\""),
+         {},
+         {"100200|Contra Filé"}},
+        {(base + "/* Clausula WHERE */\nWHERE Lower(\"Descrição\") LIKE 'pic%' \n/* Clausula ORDER BY */"),
+         {},
+         {"100100|Picanha Bovina Resfriada"}},
+        {(base + "/* Clausula WHERE */\n/* Clausula ORDER BY */\nORDER BY \"Código\""),
+         {},
+         {"0|<Todos>", "100100|Picanha Bovina Resfriada", "100200|Contra Filé",
+          "1234567890123|Produto de código longo"}},
+        // first-generation search: a bound search value and a descending title click
+        {"select codigo_produto, descricao from tavro_ven.produto where UPPER(descricao) LIKE :WordSearch "
+         "order by \"CODIGO_PRODUTO\" DESC /* ORDER DESC */",
+         {{"WordSearch", std::string("%A%")}},
+         {"100200|Contra Filé", "100100|Picanha Bovina Resfriada"}},
+        // upper case of accented letters
+        {"select codigo_produto from tavro_ven.produto where UPPER(descricao) LIKE :WordSearch",
+         {{"WordSearch", std::string("%CÓDIGO%")}},
+         {"1234567890123"}},
+        // filter builder: BETWEEN two TO_DATE literals, IN, LIKE, IS NULL, OR
+        {"select id_tabela_pcp from tavro_pcp.tabela_pcp\n/* Clausula WHERE */\nWHERE \n  "
+         "\"DATA_PROGRAMACAO\" "
+         "BETWEEN TO_DATE('10/12/2026', 'DD-MM-YYYY') AND TO_DATE('14/12/2026', 'DD-MM-YYYY')\n"
+         "OR  \"ID_TABELA_PCP\" IN (502)\n/* Clausula ORDER BY */\nORDER BY \"ID_TABELA_PCP\"",
+         {},
+         {"501", "502"}},
+        {"select id_pre_etiqueta from tavro_pcp.pre_etiqueta\n/* Clausula WHERE */\nWHERE \n  \"AMOSTRA\" IS "
+         "NULL\n"
+         "OR  \"USUARIO_CRIACAO\" LIKE '%2'\nAND 1 = 0",
+         {},
+         {"9004"}},
+        // ordering puts nulls last as Oracle does
+        {"select amostra_automatica from tavro_pcp.pre_etiqueta where id_lote_separacao = 1000 order by 1",
+         {},
+         {"0", "1", "1", "~", "~"}},
+        // production-order search of the lot screen, dates written as quoted literals
+        {"select op.id_tabela_pcp \"Ordem Produção\", op.data_programacao \"Data Programação\", op.descricao "
+         "\"Descrição\" from tavro_pcp.tabela_pcp op where op.data_programacao between '15/12/2026' and "
+         "'15/12/2026' and op.codigo_empresa = 1 order by op.data_programacao desc",
+         {},
+         {"500|2026-12-15 00:00:00|OP Picanha Dezembro"}},
+        // product search of the lot screen, restricted to the order's items
+        {"select pr.codigo_produto \"Código\", pr.descricao \"Descrição\" from tavro_ven.produto pr where "
+         "pr.sequencial_produto in (select it.sequencial_produto from tavro_pcp.item_tabela_pcp it where "
+         "it.id_tabela_pcp = 501 or 501 = 0) union select '0' , '<Todos>' from dual order by \"Código\"",
+         {},
+         {"0|<Todos>", "100200|Contra Filé"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rows(*db, c.sql, c.params), c.expected) << c.sql;
+}
+
+TEST_F(OracleStatements, AccountingInconsistenciesAreRecordedListedAndCleared) {
+    tavro::data::Connection::borrow(host.admin())
+        .exec("UPDATE \"TAVRO_FIS.EMPRESA\" SET CONTABILIZACAO_ONLINE = 1 WHERE CODIGO_EMPRESA = 1");
+    try {
+        db->execute(
+            "UPDATE TAVRO_PCP.LOTE_SEPARACAO SET PESO_LIMITE_LOTE = 900 WHERE ID_LOTE_SEPARACAO = 1002");
+        FAIL() << "the online accounting must reject the change of a closed lot";
+    } catch (const DatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("CTB_ONLINE"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(
+        rows(*db, "select peso_limite_lote from tavro_pcp.lote_separacao where id_lote_separacao = 1002"),
+        std::vector<std::string>{"800"});
+    db->execute("BEGIN  TAVRO_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;END;");
+    auto listed = rows(*db, "select i.*, substr(i.descricao_erro, 1, 250) descricao from "
+                            "tavro_fis.inconsistencia_contabilizacao i order by i.data, i.especie");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].substr(0, 2), "1|");
+    db->execute("BEGIN  TAVRO_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE "
+                "TAVRO_FIS.INCONSISTENCIA_CONTABILIZACAO;END;");
+    EXPECT_EQ(rows(*db, "select count(*) from tavro_fis.inconsistencia_contabilizacao"),
+              std::vector<std::string>{"0"});
+}
+
+TEST_F(OracleStatements, AfterConnectStatementsAndRole) {
+    db->execute(std::string("SET ROLE TAVRO_USER IDENTIFIED BY ") + host.rolePassword());
+    db->execute("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    db->execute("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(:empresa); END;", {{"empresa", 2.0}});
+    EXPECT_EQ(rows(*db, "select TAVRO.PKG_TAVRO.Get_Empresa EMPRESA from dual"),
+              std::vector<std::string>{"2"});
+    try {
+        db->execute("SET ROLE TAVRO_USER IDENTIFIED BY WRONGPASSWORD123");
+        FAIL() << "a wrong role password must be refused";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(std::string(e.what()).find("WRONGPASSWORD123"), std::string::npos)
+            << "the password is not shown";
+    }
+}
+
+TEST_F(OracleStatements, BadInputGivesClearErrorsAndChangesNothing) {
+    struct Bad {
+        const char* sql;
+        const char* mentions;
+    };
+    const std::vector<Bad> cases = {
+        {"select 'abc from dual", "unterminated"},
+        {"select tavro.pkg_nada.funcao(1) from dual", "PKG_NADA"},
+        {"select p.id_pre_etiqueta from tavro_pcp.pre_etiqueta p, tavro_pcp.producao_automatica pa, "
+         "tavro_pcp.lote_entrada le where p.id_pre_etiqueta = pa.id_pre_etiqueta(+) or le.id_lote_entrada(+) "
+         "= "
+         "pa.id_lote_entrada",
+         "(+)"},
+        {"BEGIN DELETE TAVRO_PCP.PRE_ETIQUETA WHERE ID_LOTE_SEPARACAO = 1000; IF 1 = 1 THEN NULL; END IF; "
+         "END;",
+         "PL/SQL"},
+    };
+    for (const auto& bad : cases) {
+        try {
+            db->execute(bad.sql);
+            ADD_FAILURE() << "accepted: " << bad.sql;
+        } catch (const DatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find(bad.mentions), std::string::npos) << e.what();
+        }
+    }
+    // A block whose second statement fails leaves the first undone.
+    EXPECT_THROW(db->execute("BEGIN DELETE TAVRO_PCP.PRODUCAO_AUTOMATICA WHERE ID_PRE_ETIQUETA = 9001; "
+                             "DELETE TAVRO_PCP.TABELA_PCP WHERE ID_TABELA_PCP = 500; END;"),
+                 DatabaseError);
+    EXPECT_EQ(rows(*db, "select count(*) from tavro_pcp.producao_automatica"), std::vector<std::string>{"3"});
+}
+
+} // namespace
