@@ -14,7 +14,7 @@
 // Lot 1002: company 1, product 100100, 14/12/2026, sequence 3, situation F, order 500
 // Lot 1003: company 2, 15/12/2026, situation A.    Lot 1004: company 1, 16/12/2026, situation A.
 
-#include <sqlite3.h>
+struct sqlite3;
 
 namespace tavro::test {
 
