@@ -1,0 +1,39 @@
+#pragma once
+// The plant-scale host database the benchmarks share: generated once (deterministically) into a
+// file that later runs reuse. TAVRO_BENCH_DB names another file.
+
+#include "demo_data.h"
+#include "hostdb.h"
+
+#include <QDate>
+#include <QFileInfo>
+
+#include <cstdlib>
+#include <string>
+
+namespace tavro::bench {
+
+inline QDate benchToday() {
+    return QDate(2026, 12, 15);
+}
+
+inline std::string plantDatabasePath() {
+    if (const char* path = std::getenv("TAVRO_BENCH_DB"); path && *path)
+        return path;
+    return "/tmp/tavro-bench-plant.db";
+}
+
+// Opens the plant-scale database as its administrator, creating it on first use.
+inline data::Connection openPlantDatabase() {
+    std::string path = plantDatabasePath();
+    bool exists = QFileInfo::exists(QString::fromStdString(path));
+    auto db = hostdb::openAdmin(path);
+    if (!exists) {
+        hostdb::DemoOptions options = hostdb::DemoOptions::plantScale();
+        options.today = benchToday();
+        hostdb::generateDemo(db.handle(), options);
+    }
+    return db;
+}
+
+} // namespace tavro::bench

@@ -1,0 +1,53 @@
+// Cost of translating the module's statements, uncached (first use) and through the cache.
+
+#include "hostdb.h"
+#include "module_statements.h"
+#include "oracle_translator.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const char* const kStatements[] = {
+    "select TAVRO.PKG_TAVRO.Get_Empresa EMPRESA from dual",
+    "INSERT INTO TAVRO.CLAUSULA_IN ( CHAVE , \nCARACTER ) \nVALUES ( :CHAVE , :DADOS )",
+    tavro::test::kLotQuery,
+    tavro::test::kPreLabelQuery,
+    tavro::test::kPendingSamplesQuery,
+};
+const char* const kNames[] = {"get_empresa", "insert_in_list", "lot_query", "pre_label_query",
+                              "pending_samples"};
+
+struct Fixture {
+    tavro::data::Connection db = tavro::hostdb::openAdmin(":memory:");
+    tavro::data::SqliteCatalog catalog{db.handle()};
+    tavro::data::Translator translator{catalog};
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void BM_TranslateUncached(benchmark::State& state) {
+    const char* sql = kStatements[state.range(0)];
+    state.SetLabel(kNames[state.range(0)]);
+    auto& f = fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.translator.translateUncached(sql));
+}
+BENCHMARK(BM_TranslateUncached)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+void BM_TranslateCached(benchmark::State& state) {
+    const char* sql = kStatements[state.range(0)];
+    state.SetLabel(kNames[state.range(0)]);
+    auto& f = fixture();
+    f.translator.translate(sql);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.translator.translate(sql));
+}
+BENCHMARK(BM_TranslateCached)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
