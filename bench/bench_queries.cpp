@@ -98,14 +98,16 @@ void BM_ThroughTranslation(benchmark::State& state) {
     int which = static_cast<int>(state.range(0));
     state.SetLabel(kLabels[which]);
     auto& p = plant();
-    std::int64_t rows = 0;
+    std::int64_t count = 0;
     for (auto _ : state) {
         auto cursor = p.oracle.open(statementFor(which), paramsFor(which));
-        while (cursor.next())
+        count = 0;
+        while (cursor.next()) {
             benchmark::DoNotOptimize(cursor.value(0));
-        ++rows;
+            ++count;
+        }
     }
-    (void)rows;
+    state.counters["rows"] = static_cast<double>(count);
 }
 BENCHMARK(BM_ThroughTranslation)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
