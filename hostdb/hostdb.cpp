@@ -1,0 +1,83 @@
+#include "hostdb.h"
+
+#include "oracle_functions.h"
+#include "packages.h"
+#include "security.h"
+#include "session.h"
+#include "system_schema.h"
+
+#include <sqlite3.h>
+
+namespace tavro::hostdb {
+
+namespace {
+
+Session& attachedSession(sqlite3* db) {
+    Session* session = findSession(db);
+    if (!session)
+        throw data::DatabaseError("the connection is not attached to the host database");
+    return *session;
+}
+
+bool hasSystemSchema(sqlite3* db) {
+    data::Statement statement(db,
+                              "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'SYS.DBA_USERS'");
+    return statement.step();
+}
+
+} // namespace
+
+void attach(sqlite3* db, const std::string& user) {
+    if (!db)
+        throw data::DatabaseError("no database connection to attach");
+    Session* existing = findSession(db);
+    Session& session = existing ? *existing : installSession(db);
+    if (!existing) {
+        registerOracleFunctions(db, session);
+        registerPackages(db, session);
+        registerSecurityFunctions(db, session);
+    }
+    session.user = upperName(user);
+    data::Connection connection = data::Connection::borrow(db);
+    connection.exec("PRAGMA foreign_keys = ON; PRAGMA case_sensitive_like = ON;");
+    createSessionTables(db);
+}
+
+data::Connection open(const std::string& path, const Credentials& credentials) {
+    data::Connection connection = data::Connection::open(path, false);
+    attach(connection.handle(), "");
+    logIn(connection.handle(), credentials); // on failure the connection closes as it unwinds
+    return connection;
+}
+
+data::Connection openAdmin(const std::string& path) {
+    data::Connection connection = data::Connection::open(path, true);
+    attach(connection.handle(), "SYS");
+    if (!hasSystemSchema(connection.handle()))
+        createSchema(connection.handle());
+    return connection;
+}
+
+void setServerClockOffset(sqlite3* db, std::int64_t seconds) {
+    attachedSession(db).clockOffsetSeconds = seconds;
+}
+
+void setServerClockFixed(sqlite3* db, const std::optional<std::string>& isoDateTime) {
+    Session& session = attachedSession(db);
+    if (!isoDateTime) {
+        session.fixedClock.reset();
+        return;
+    }
+    const auto instant = parseIso(*isoDateTime);
+    if (!instant)
+        throw data::DatabaseError("server clock: \"" + *isoDateTime +
+                                  "\" is not a date-time YYYY-MM-DD HH:MM:SS");
+    session.fixedClock = *instant;
+}
+
+std::string sessionUser(sqlite3* db) {
+    const Session* session = findSession(db);
+    return session ? session->user : std::string();
+}
+
+} // namespace tavro::hostdb

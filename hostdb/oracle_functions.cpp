@@ -1,0 +1,514 @@
+#include "oracle_functions.h"
+
+#include "oracle_dialect.h"
+
+#include <QString>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace tavro::hostdb {
+
+namespace sqlfn {
+
+void define(sqlite3* db, std::string_view name, int argumentCount, bool deterministic, Session& session,
+            Function function) {
+    const std::string key(name);
+    const int flags = SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC : 0);
+    data::check(db, sqlite3_create_function_v2(db, key.c_str(), argumentCount, flags, &session, function,
+                                               nullptr, nullptr, nullptr));
+}
+
+Session& sessionOf(sqlite3_context* context) {
+    return *static_cast<Session*>(sqlite3_user_data(context));
+}
+
+bool isNull(sqlite3_value* value) {
+    const int type = sqlite3_value_type(value);
+    return type == SQLITE_NULL || (type == SQLITE_TEXT && sqlite3_value_bytes(value) == 0);
+}
+
+bool isNumeric(sqlite3_value* value) {
+    const int type = sqlite3_value_type(value);
+    return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+}
+
+namespace {
+Number numericValue(sqlite3_value* value) {
+    if (sqlite3_value_type(value) == SQLITE_INTEGER)
+        return static_cast<std::int64_t>(sqlite3_value_int64(value));
+    return sqlite3_value_double(value);
+}
+
+std::string_view rawText(sqlite3_value* value) {
+    const auto* bytes = sqlite3_value_text(value);
+    return {reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_value_bytes(value))};
+}
+} // namespace
+
+std::optional<std::string> text(sqlite3_value* value, const Session& session) {
+    if (isNull(value))
+        return std::nullopt;
+    if (isNumeric(value))
+        return formatNumber(numericValue(value), session.decimalCharacter());
+    if (sqlite3_value_type(value) == SQLITE_BLOB) {
+        const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+        return std::string(bytes, static_cast<std::size_t>(sqlite3_value_bytes(value)));
+    }
+    return std::string(rawText(value));
+}
+
+std::optional<Number> number(sqlite3_value* value, const Session& session) {
+    if (isNull(value))
+        return std::nullopt;
+    if (isNumeric(value))
+        return numericValue(value);
+    if (auto parsed = parseNumber(rawText(value), session.decimalCharacter()))
+        return parsed;
+    throw data::DatabaseError("ORA-01722: invalid number");
+}
+
+std::optional<DateTime> date(sqlite3_value* value, const Session& session) {
+    const auto source = text(value, session);
+    if (!source)
+        return std::nullopt;
+    std::string error;
+    if (auto parsed = session.readDate(*source, &error))
+        return parsed;
+    throw data::DatabaseError(error);
+}
+
+void resultText(sqlite3_context* context, std::string_view text) {
+    if (text.empty())
+        sqlite3_result_null(context);
+    else
+        sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+void resultNumber(sqlite3_context* context, const Number& value) {
+    if (const auto* i = std::get_if<std::int64_t>(&value))
+        sqlite3_result_int64(context, *i);
+    else
+        sqlite3_result_double(context, std::get<double>(value));
+}
+
+void resultNumber(sqlite3_context* context, const std::optional<Number>& value) {
+    if (value)
+        resultNumber(context, *value);
+    else
+        sqlite3_result_null(context);
+}
+
+} // namespace sqlfn
+
+namespace {
+
+using namespace sqlfn;
+namespace dialect = data::dialect;
+
+// ---- characters -----------------------------------------------------------------------------
+
+// Splits UTF-8 text into its characters (a stray byte counts as one character).
+std::vector<std::string_view> characters(std::string_view s) {
+    std::vector<std::string_view> out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        std::size_t next = i + 1;
+        while (next < s.size() && (static_cast<unsigned char>(s[next]) & 0xC0) == 0x80)
+            ++next;
+        out.push_back(s.substr(i, next - i));
+        i = next;
+    }
+    return out;
+}
+
+std::string join(const std::vector<std::string_view>& parts, std::size_t from, std::size_t to) {
+    std::string out;
+    for (std::size_t i = from; i < to && i < parts.size(); ++i)
+        out += parts[i];
+    return out;
+}
+
+// Oracle truncates a fractional position or length towards zero.
+std::optional<std::int64_t> integerArgument(sqlite3_value* value, const Session& session) {
+    auto n = number(value, session);
+    if (!n)
+        return std::nullopt;
+    if (const auto* i = std::get_if<std::int64_t>(&*n))
+        return *i;
+    const double d = std::trunc(std::get<double>(*n));
+    if (d > 1e15)
+        return static_cast<std::int64_t>(1e15);
+    if (d < -1e15)
+        return static_cast<std::int64_t>(-1e15);
+    return static_cast<std::int64_t>(d);
+}
+
+// ---- NULL-safe concatenation and DECODE -----------------------------------------------------
+
+void oraConcat(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    const Session& session = sessionOf(context);
+    std::string out;
+    for (int i = 0; i < argc; ++i)
+        if (auto part = text(argv[i], session))
+            out += *part;
+    resultText(context, out);
+}
+
+bool sameNumber(const Number& a, const Number& b) {
+    if (std::holds_alternative<std::int64_t>(a) && std::holds_alternative<std::int64_t>(b))
+        return std::get<std::int64_t>(a) == std::get<std::int64_t>(b);
+    return toDouble(a) == toDouble(b);
+}
+
+bool decodeMatches(sqlite3_value* expression, sqlite3_value* search, const Session& session) {
+    const bool expressionNull = isNull(expression);
+    const bool searchNull = isNull(search);
+    if (expressionNull || searchNull)
+        return expressionNull && searchNull;
+    if (isNumeric(expression)) {
+        // A number is compared as a number: DECODE(0, '0', ...) matches.
+        const auto searched = number(search, session);
+        return sameNumber(*number(expression, session), *searched);
+    }
+    // A text is compared as a text: a number search value is written as Oracle prints it.
+    return *text(expression, session) == *text(search, session);
+}
+
+void oraDecode(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    if (argc < 3)
+        throw data::DatabaseError("ORA-00938: not enough arguments for function");
+    const Session& session = sessionOf(context);
+    int i = 1;
+    for (; i + 1 < argc; i += 2) {
+        if (decodeMatches(argv[0], argv[i], session)) {
+            if (isNull(argv[i + 1]))
+                sqlite3_result_null(context);
+            else
+                sqlite3_result_value(context, argv[i + 1]);
+            return;
+        }
+    }
+    if (i < argc && !isNull(argv[i]))
+        sqlite3_result_value(context, argv[i]);
+    else
+        sqlite3_result_null(context);
+}
+
+// ---- padding, substrings, trimming, case ----------------------------------------------------
+
+void pad(sqlite3_context* context, int argc, sqlite3_value** argv, bool left) {
+    const Session& session = sessionOf(context);
+    const auto source = text(argv[0], session);
+    const auto length = integerArgument(argv[1], session);
+    std::optional<std::string> filler = std::string(" ");
+    if (argc > 2)
+        filler = text(argv[2], session);
+    if (!source || !length || *length <= 0 || !filler) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto chars = characters(*source);
+    const auto wanted = static_cast<std::size_t>(*length);
+    if (chars.size() >= wanted) {
+        resultText(context, join(chars, 0, wanted));
+        return;
+    }
+    const auto fill = characters(*filler);
+    std::string padding;
+    for (std::size_t i = 0; i < wanted - chars.size(); ++i)
+        padding += fill[i % fill.size()];
+    resultText(context, left ? padding + *source : *source + padding);
+}
+
+void oraLpad(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    pad(context, argc, argv, true);
+}
+void oraRpad(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    pad(context, argc, argv, false);
+}
+
+void oraSubstr(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    const Session& session = sessionOf(context);
+    const auto source = text(argv[0], session);
+    const auto position = integerArgument(argv[1], session);
+    std::optional<std::int64_t> length;
+    if (argc > 2) {
+        length = integerArgument(argv[2], session);
+        if (!length || *length < 1) {
+            sqlite3_result_null(context);
+            return;
+        }
+    }
+    if (!source || !position) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto chars = characters(*source);
+    const auto size = static_cast<std::int64_t>(chars.size());
+    std::int64_t start = *position == 0 ? 0 : (*position > 0 ? *position - 1 : size + *position);
+    if (start < 0 || start >= size) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const std::int64_t end = length ? std::min(size, start + *length) : size;
+    resultText(context, join(chars, static_cast<std::size_t>(start), static_cast<std::size_t>(end)));
+}
+
+void trimSides(sqlite3_context* context, int argc, sqlite3_value** argv, bool leading, bool trailing) {
+    const Session& session = sessionOf(context);
+    const auto source = text(argv[0], session);
+    std::optional<std::string> set = std::string(" ");
+    if (argc > 1)
+        set = text(argv[1], session);
+    if (!source || !set) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto chars = characters(*source);
+    const auto setChars = characters(*set);
+    auto inSet = [&](std::string_view c) {
+        return std::find(setChars.begin(), setChars.end(), c) != setChars.end();
+    };
+    std::size_t from = 0;
+    std::size_t to = chars.size();
+    while (leading && from < to && inSet(chars[from]))
+        ++from;
+    while (trailing && to > from && inSet(chars[to - 1]))
+        --to;
+    resultText(context, join(chars, from, to));
+}
+
+void oraTrim(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    trimSides(context, argc, argv, true, true);
+}
+void oraLtrim(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    trimSides(context, argc, argv, true, false);
+}
+void oraRtrim(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    trimSides(context, argc, argv, false, true);
+}
+
+void changeCase(sqlite3_context* context, sqlite3_value* value, bool toUpper) {
+    const auto source = text(value, sessionOf(context));
+    if (!source) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QString q = QString::fromUtf8(source->data(), static_cast<qsizetype>(source->size()));
+    resultText(context, (toUpper ? q.toUpper() : q.toLower()).toStdString());
+}
+
+void oraUpper(sqlite3_context* context, int, sqlite3_value** argv) {
+    changeCase(context, argv[0], true);
+}
+void oraLower(sqlite3_context* context, int, sqlite3_value** argv) {
+    changeCase(context, argv[0], false);
+}
+
+void oraLength(sqlite3_context* context, int, sqlite3_value** argv) {
+    const auto source = text(argv[0], sessionOf(context));
+    if (!source) {
+        sqlite3_result_null(context);
+        return;
+    }
+    sqlite3_result_int64(context, static_cast<sqlite3_int64>(characters(*source).size()));
+}
+
+// ---- dates and numbers ----------------------------------------------------------------------
+
+void oraSysdate(sqlite3_context* context, int, sqlite3_value**) {
+    resultText(context, toIso(sessionOf(context).now()));
+}
+
+void oraUser(sqlite3_context* context, int, sqlite3_value**) {
+    resultText(context, sessionOf(context).user);
+}
+
+void oraToDate(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    const Session& session = sessionOf(context);
+    const auto source = text(argv[0], session);
+    if (!source || (argc > 1 && isNull(argv[1]))) {
+        sqlite3_result_null(context);
+        return;
+    }
+    if (argc == 1) {
+        resultText(context, toIso(*date(argv[0], session)));
+        return;
+    }
+    const std::string mask = *text(argv[1], session);
+    const DateTime clock = session.now();
+    std::string error;
+    auto parsed = parseWithMask(*source, mask, clock, false, &error);
+    if (!parsed) {
+        // A stored date handed to TO_DATE is first written in the session's format, as Oracle
+        // converts a DATE argument, and then read with the mask.
+        if (auto stored = parseIso(*source))
+            parsed = parseWithMask(formatWithMask(*stored, session.dateFormat), mask, clock, false, nullptr);
+    }
+    if (!parsed)
+        throw data::DatabaseError(error);
+    resultText(context, toIso(*parsed));
+}
+
+void oraToChar(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    const Session& session = sessionOf(context);
+    if (isNull(argv[0]) || (argc > 1 && isNull(argv[1]))) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const std::optional<std::string> mask = argc > 1 ? text(argv[1], session) : std::nullopt;
+    auto writeNumber = [&](const Number& n) {
+        resultText(context,
+                   mask ? formatNumberMask(n, *mask, session.decimalCharacter(), session.groupCharacter())
+                        : formatNumber(n, session.decimalCharacter()));
+    };
+    auto writeDate = [&](const DateTime& d) {
+        resultText(context, formatWithMask(d, mask.value_or(session.dateFormat)));
+    };
+
+    if (isNumeric(argv[0])) {
+        writeNumber(*number(argv[0], session));
+        return;
+    }
+    const std::string source = *text(argv[0], session);
+    if (auto stored = parseIso(source)) {
+        writeDate(*stored);
+        return;
+    }
+    if (!mask) {
+        resultText(context, source);
+        return;
+    }
+    if (auto typed = session.readDate(source)) {
+        writeDate(*typed);
+        return;
+    }
+    if (auto n = parseNumber(source, session.decimalCharacter())) {
+        writeNumber(*n);
+        return;
+    }
+    throw data::DatabaseError("ORA-01722: invalid number");
+}
+
+void oraToNumber(sqlite3_context* context, int, sqlite3_value** argv) {
+    resultNumber(context, number(argv[0], sessionOf(context)));
+}
+
+void oraTrunc(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    const Session& session = sessionOf(context);
+    if (isNull(argv[0]) || (argc > 1 && isNull(argv[1]))) {
+        sqlite3_result_null(context);
+        return;
+    }
+    if (!isNumeric(argv[0])) {
+        const std::string source = *text(argv[0], session);
+        if (auto d = session.readDate(source)) {
+            const std::string unit = argc > 1 ? *text(argv[1], session) : "DD";
+            resultText(context, toIso(truncateDate(*d, unit)));
+            return;
+        }
+    }
+    const Number n = *number(argv[0], session);
+    const std::int64_t digits = argc > 1 ? *integerArgument(argv[1], session) : 0;
+    resultNumber(context, truncateNumber(n, static_cast<int>(std::clamp<std::int64_t>(digits, -40, 40))));
+}
+
+void oraImplicitDate(sqlite3_context* context, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        sqlite3_result_value(context, argv[0]);
+        return;
+    }
+    const auto d = date(argv[0], sessionOf(context));
+    if (d)
+        resultText(context, toIso(*d));
+    else
+        sqlite3_result_null(context);
+}
+
+void oraImplicitNumber(sqlite3_context* context, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        sqlite3_result_value(context, argv[0]);
+        return;
+    }
+    resultNumber(context, number(argv[0], sessionOf(context)));
+}
+
+// ---- the date collation ---------------------------------------------------------------------
+
+int compareBytes(std::string_view a, std::string_view b) {
+    const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+    if (c != 0)
+        return c;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// Dates first, by value; then every text that is no date, byte by byte. ISO texts compare as they
+// stand; a text in the session's date format compares as the date it names.
+int compareDates(void* arg, int lengthA, const void* a, int lengthB, const void* b) {
+    const std::string_view textA(static_cast<const char*>(a), static_cast<std::size_t>(lengthA));
+    const std::string_view textB(static_cast<const char*>(b), static_cast<std::size_t>(lengthB));
+    if (hasIsoShape(textA) && hasIsoShape(textB))
+        return std::memcmp(textA.data(), textB.data(), 19);
+    const Session& session = *static_cast<Session*>(arg);
+    const auto keyA = session.collationKey(textA);
+    const auto keyB = session.collationKey(textB);
+    if (keyA && keyB)
+        return compareBytes(*keyA, *keyB);
+    if (keyA)
+        return -1;
+    if (keyB)
+        return 1;
+    return compareBytes(textA, textB);
+}
+
+struct Definition {
+    std::string_view name;
+    int argumentCount;
+    bool deterministic;
+    Function function;
+};
+
+} // namespace
+
+void registerOracleFunctions(sqlite3* db, Session& session) {
+    const Definition definitions[] = {
+        {dialect::kSysdate, 0, false, guarded<oraSysdate>},
+        {dialect::kUser, 0, false, guarded<oraUser>},
+        {dialect::kConcat, -1, true, guarded<oraConcat>},
+        {dialect::kDecode, -1, true, guarded<oraDecode>},
+        {dialect::kLpad, 2, true, guarded<oraLpad>},
+        {dialect::kLpad, 3, true, guarded<oraLpad>},
+        {dialect::kRpad, 2, true, guarded<oraRpad>},
+        {dialect::kRpad, 3, true, guarded<oraRpad>},
+        {dialect::kSubstr, 2, true, guarded<oraSubstr>},
+        {dialect::kSubstr, 3, true, guarded<oraSubstr>},
+        {dialect::kTrim, 1, true, guarded<oraTrim>},
+        {dialect::kLtrim, 1, true, guarded<oraLtrim>},
+        {dialect::kLtrim, 2, true, guarded<oraLtrim>},
+        {dialect::kRtrim, 1, true, guarded<oraRtrim>},
+        {dialect::kRtrim, 2, true, guarded<oraRtrim>},
+        {dialect::kUpper, 1, true, guarded<oraUpper>},
+        {dialect::kLower, 1, true, guarded<oraLower>},
+        {dialect::kToDate, 1, true, guarded<oraToDate>},
+        {dialect::kToDate, 2, true, guarded<oraToDate>},
+        {dialect::kToChar, 1, true, guarded<oraToChar>},
+        {dialect::kToChar, 2, true, guarded<oraToChar>},
+        {dialect::kToNumber, 1, true, guarded<oraToNumber>},
+        {dialect::kTrunc, 1, true, guarded<oraTrunc>},
+        {dialect::kTrunc, 2, true, guarded<oraTrunc>},
+        {dialect::kLength, 1, true, guarded<oraLength>},
+        {dialect::kImplicitDate, 1, true, guarded<oraImplicitDate>},
+        {dialect::kImplicitNumber, 1, true, guarded<oraImplicitNumber>},
+    };
+    for (const Definition& d : definitions)
+        define(db, d.name, d.argumentCount, d.deterministic, session, d.function);
+
+    const std::string collation(dialect::kDateCollation);
+    data::check(
+        db, sqlite3_create_collation_v2(db, collation.c_str(), SQLITE_UTF8, &session, compareDates, nullptr));
+}
+
+} // namespace tavro::hostdb
