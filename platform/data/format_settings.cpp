@@ -1,0 +1,204 @@
+#include "format_settings.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace tavro::data {
+
+namespace {
+
+FormatSettings& current() {
+    static FormatSettings settings = FormatSettings::fromLocale(QLocale());
+    return settings;
+}
+
+// The length of the run of character c starting at i.
+qsizetype runLength(const QString& text, qsizetype i) {
+    const QChar c = text[i].toLower();
+    qsizetype n = 0;
+    while (i + n < text.size() && text[i + n].toLower() == c)
+        ++n;
+    return n;
+}
+
+QString twoDigits(int value) {
+    return QString::number(value).rightJustified(2, QLatin1Char('0'));
+}
+
+} // namespace
+
+FormatSettings FormatSettings::fromLocale(const QLocale& locale) {
+    FormatSettings settings;
+    const QString decimal = locale.decimalPoint();
+    const QString group = locale.groupSeparator();
+    if (!decimal.isEmpty())
+        settings.decimalSeparator = decimal.front();
+    if (!group.isEmpty())
+        settings.thousandSeparator = group.front();
+    return settings;
+}
+
+const FormatSettings& formatSettings() {
+    return current();
+}
+
+void setFormatSettings(const FormatSettings& settings) {
+    current() = settings;
+}
+
+QString formatDateTime(const QString& format, const QDateTime& value) {
+    const QDate date = value.date();
+    const QTime time = value.time();
+    QString out;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            qsizetype end = format.indexOf(c, i + 1);
+            if (end < 0)
+                end = format.size();
+            out += format.mid(i + 1, end - i - 1);
+            i = end + 1;
+            continue;
+        }
+        const qsizetype n = runLength(format, i);
+        switch (c.toLower().unicode()) {
+        case 'd':
+            out += n >= 2 ? twoDigits(date.day()) : QString::number(date.day());
+            break;
+        case 'm':
+            out += n >= 2 ? twoDigits(date.month()) : QString::number(date.month());
+            break;
+        case 'y':
+            out += n >= 3 ? QString::number(date.year()).rightJustified(4, QLatin1Char('0'))
+                          : twoDigits(date.year() % 100);
+            break;
+        case 'h':
+            out += n >= 2 ? twoDigits(time.hour()) : QString::number(time.hour());
+            break;
+        case 'n':
+            out += n >= 2 ? twoDigits(time.minute()) : QString::number(time.minute());
+            break;
+        case 's':
+            out += n >= 2 ? twoDigits(time.second()) : QString::number(time.second());
+            break;
+        default:
+            out += format.mid(i, n);
+            break;
+        }
+        i += n;
+    }
+    return out;
+}
+
+QString dateToStr(const QDate& date) {
+    return formatDateTime(formatSettings().shortDateFormat, QDateTime(date, QTime(0, 0)));
+}
+
+QString dateTimeToStr(const QDateTime& value) {
+    QString text = formatDateTime(formatSettings().shortDateFormat, value);
+    const QTime time = value.time();
+    if (time.isValid() && time.msecsSinceStartOfDay() != 0)
+        text += QLatin1Char(' ') + formatDateTime(formatSettings().longTimeFormat, value);
+    return text;
+}
+
+QString floatToStr(double value) {
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.15G", value);
+    QString text = QString::fromLatin1(buffer);
+    // %G may write an exponent; the old general format keeps plain digits up to 15 of them.
+    if (text.contains(QLatin1Char('E'))) {
+        const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+        if (exponent >= -5 && exponent < 15) {
+            std::snprintf(buffer, sizeof buffer, "%.*f", std::max(0, 14 - exponent), value);
+            text = QString::fromLatin1(buffer);
+            if (text.contains(QLatin1Char('.'))) {
+                while (text.endsWith(QLatin1Char('0')))
+                    text.chop(1);
+                if (text.endsWith(QLatin1Char('.')))
+                    text.chop(1);
+            }
+        }
+    }
+    text.replace(QLatin1Char('.'), formatSettings().decimalSeparator);
+    return text;
+}
+
+std::optional<QDateTime> tryStrToDateTime(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^\s*(\d{1,2})/(\d{1,2})/(\d{2}|\d{4})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
+    const auto match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    int year = match.captured(3).toInt();
+    if (match.captured(3).size() == 2)
+        year += year < 50 ? 2000 : 1900;
+    const QDate date(year, match.captured(2).toInt(), match.captured(1).toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    QTime time(0, 0);
+    if (match.hasCaptured(4)) {
+        time = QTime(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt());
+        if (!time.isValid())
+            return std::nullopt;
+    }
+    return QDateTime(date, time);
+}
+
+std::optional<double> tryStrToFloat(const QString& text) {
+    QString plain = text.trimmed();
+    if (plain.isEmpty())
+        return std::nullopt;
+    const QChar decimal = formatSettings().decimalSeparator;
+    if (plain.contains(QLatin1Char('.')) && decimal != QLatin1Char('.'))
+        return std::nullopt;
+    plain.replace(decimal, QLatin1Char('.'));
+    static const QRegularExpression pattern(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"));
+    if (!pattern.match(plain).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double value = plain.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+QDateTime strToDateTime(const QString& text) {
+    if (auto value = tryStrToDateTime(text))
+        return *value;
+    throw std::invalid_argument("'" + text.toStdString() + "' is not a valid date");
+}
+
+double strToFloat(const QString& text) {
+    if (auto value = tryStrToFloat(text))
+        return *value;
+    throw std::invalid_argument("'" + text.toStdString() + "' is not a valid floating point value");
+}
+
+QString dateTimeToIso(const QDateTime& value) {
+    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+std::optional<QDateTime> isoToDateTime(const QString& text) {
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})(?:[ T](\d{2}):(\d{2})(?::(\d{2})(?:\.\d+)?)?)?$)"));
+    const auto match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    const QTime time = match.hasCaptured(4) ? QTime(match.captured(4).toInt(), match.captured(5).toInt(),
+                                                    match.captured(6).toInt())
+                                            : QTime(0, 0);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time);
+}
+
+} // namespace tavro::data
