@@ -1,0 +1,80 @@
+#pragma once
+// TF_Preview (form F_Preview, "Visualização"): shows a band report page by page, pages through it,
+// zooms and prints it. Execute(report) shows it modally.
+
+#include "report_viewer.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QMenu;
+class QAction;
+class QToolButton;
+class QFrame;
+class QGroupBox;
+
+namespace tavro::framework {
+
+class TNumEdit;
+
+class TF_Preview : public QDialog {
+    Q_OBJECT
+public:
+    explicit TF_Preview(QWidget* owner = nullptr);
+    ~TF_Preview() override;
+
+    // Attaches the report to the viewer and shows the form modally; returns when it closes.
+    void Execute(report::Report& report);
+
+    // Whether the report's pages were generated into the viewer during this showing.
+    bool Executed = false;
+
+    report::ReportViewer* ppViewer1;
+    QFrame* ToolBar1;
+    QToolButton* B_Sair;
+    QToolButton* B_Imprime;
+    QGroupBox* GroupPaginacao;
+    QToolButton* SpeedButton3;
+    QToolButton* SpeedButton4;
+    TNumEdit* NumEdit1;
+    QToolButton* SpeedButton5;
+    QToolButton* SpeedButton6;
+    QGroupBox* GroupZoom;
+    QComboBox* AdrockComboBox1;
+    QFrame* Panel1;
+    QLabel* L_Status;
+    QMenu* PopupMenu1;
+    QAction* Imprime1;
+    QAction* Irparapgina1;
+    QAction* Zoom1;
+    QAction* Sair1;
+
+    void FormShow();
+    void NumEdit1Enter();
+    void NumEdit1Exit();
+    void NumEdit1KeyDown(int key, Qt::KeyboardModifiers shift);
+    void ppViewer1PageChange();
+    void ppViewer1StatusChange();
+    void AdrockComboBox1Change();
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void B_ImprimeClick();
+    void B_SairClick();
+    void Imprime1Click();
+    void Irparapgina1Click();
+    void Zoom1Click();
+    void Sair1Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Bottom of the page in the scroll box: range minus the client height.
+    int VerticalBottom() const;
+};
+
+} // namespace tavro::framework
