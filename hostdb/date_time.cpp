@@ -72,9 +72,15 @@ std::string spellLike(std::string_view name, std::string_view element) {
         return lower(name);
     if (secondUpper)
         return upper(name);
-    std::string lowered = lower(name);
-    lowered[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(lowered[0])));
-    return lowered;
+    // Capitalized: every word of the name ("Terça-Feira").
+    QString capitalized = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toLower();
+    bool wordStart = true;
+    for (QChar& c : capitalized) {
+        if (wordStart && c.isLetter())
+            c = c.toUpper();
+        wordStart = !c.isLetter();
+    }
+    return capitalized.toStdString();
 }
 
 std::size_t characterCount(std::string_view text) {
