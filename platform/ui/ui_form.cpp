@@ -83,8 +83,9 @@ void TForm::setVisible(bool visible) {
 }
 
 void TForm::Show() {
+    if (isVisible())
+        raise(); // already up: bring it to the front
     setVisible(true);
-    raise();
     activateWindow();
     activated();
 }
@@ -108,7 +109,6 @@ int TForm::ShowModal() {
     setWindowModality(Qt::ApplicationModal);
     setVisible(true);
     if (self && isVisible()) {
-        raise();
         activateWindow();
         activated();
         detail::runModalActionWhenShown(this);
