@@ -235,6 +235,11 @@ void TNumEdit::focusInEvent(QFocusEvent* event) {
 
 void TNumEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
+    // Another window taking over (a dialog, a pop-up menu) is no leaving of the field.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) {
+        update();
+        return;
+    }
     if (InRange()) {
         update();
         emit exited();

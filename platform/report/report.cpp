@@ -77,6 +77,11 @@ Element Element::imageItem(QString name, QImage image, double left, double top, 
     return e;
 }
 
+Element Element::imageItem(QString name, const QByteArray& bytes, double left, double top, double width,
+                           double height) {
+    return imageItem(std::move(name), QImage::fromData(bytes), left, top, width, height);
+}
+
 Element Element::systemDataItem(QString name, SystemDataKind kind, double left, double top, double width,
                                 double height) {
     Element e = make(ElementKind::SystemData, std::move(name), left, top, width, height);

@@ -85,6 +85,9 @@ struct Element {
                              double height);
     static Element imageItem(QString name, QImage image, double left, double top, double width,
                              double height);
+    // A picture from the bytes of an image file (PNG, JPEG, BMP); bytes that are no picture leave it empty.
+    static Element imageItem(QString name, const QByteArray& bytes, double left, double top, double width,
+                             double height);
     static Element systemDataItem(QString name, SystemDataKind kind, double left, double top, double width,
                                   double height);
     static Element sum(QString name, QString field, int resetGroup, double left, double top, double width,

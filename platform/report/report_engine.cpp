@@ -223,8 +223,12 @@ private:
 
     // Page header and footer show the current row, or the last one once the rows are done.
     void positionForPageBands(const State& s) const {
-        if (!ds_ || s.step == State::Step::Start)
+        if (!ds_)
             return;
+        if (s.step == State::Step::Start) {
+            ds_->first();
+            return;
+        }
         setRow(s.row);
         if (ds_->eof() && s.row > 0)
             setRow(s.row - 1);

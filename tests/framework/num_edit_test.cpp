@@ -217,6 +217,23 @@ TEST(NumEditRange, OnOutOfRangeReplacesTheBeep) {
     EXPECT_TRUE(w.edit->hasFocus());
 }
 
+TEST(NumEditRange, AnotherWindowTakingOverIsNoLeaving) {
+    EditWindow w;
+    w.edit->SetMaxValue(10);
+    int exits = 0;
+    QObject::connect(w.edit, &TNumEdit::exited, [&] { ++exits; });
+    w.focusEdit();
+    w.edit->setText("11");
+    QWidget dialog;
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QApplication::processEvents();
+    EXPECT_EQ(w.beeps, 0);
+    EXPECT_EQ(exits, 0);
+    EXPECT_TRUE(dialog.isActiveWindow());
+}
+
 TEST(NumEditMouse, ClickIntoTheUnfocusedControlSelectsAll) {
     EditWindow w;
     w.edit->SetValue(42);

@@ -1,7 +1,9 @@
 #include "report_engine.h"
 #include "report_output.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -329,6 +331,62 @@ TEST(ReportGroups, NestedGroupsCloseInnerFirst) {
     EXPECT_EQ(signatures(engine), QStringList({"PH GH0 D0 GF1 D1 GF1 GF0 GH0 D2 GF1 GF0 PF"}));
     EXPECT_EQ(engine.page(0).textsOf("SomaSub"), QStringList({"1", "2", "4"}));
     EXPECT_EQ(engine.page(0).textsOf("SomaGrupo"), QStringList({"3,000", "4,000"}));
+}
+
+TEST(ReportPageBands, HeaderFieldsShowTheRowThePageStartsWith) {
+    SmallReport r;
+    MemoryDataSource numbered{{"N", "PESO"}};
+    for (int i = 1; i <= 9; ++i)
+        numbered.addRow({i, 1.0});
+    r.report.dataSource = &numbered;
+    r.report.pageHeader->add(Element::dataField("Primeiro", "N", 100, 0, 40, 5));
+    int runs = 0;
+    r.report.beforePrint = [&runs](Report& report) {
+        ++runs;
+        report.pageHeader->find("Titulo")->text = QString("Empresa %1").arg(runs);
+    };
+    ReportEngine engine(r.report);
+    for (int generation = 1; generation <= 2; ++generation) {
+        ASSERT_EQ(engine.generate(), 2);
+        // Laid again out of order: each page still starts from its own row.
+        EXPECT_EQ(engine.page(1).textsOf("Primeiro"), QStringList({"9"}));
+        EXPECT_EQ(engine.page(0).textsOf("Primeiro"), QStringList({"1"}));
+        EXPECT_EQ(engine.page(1).textsOf("Titulo"), QStringList({QString("Empresa %1").arg(generation)}));
+    }
+}
+
+TEST(ReportImages, StretchedFillsTheBoxCentredKeepsItsSize) {
+    // A 2 x 2 pixel red picture: 0.53 mm on paper at 96 dpi.
+    QImage red(2, 2, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        red.save(&buffer, "PNG");
+    }
+    Report report;
+    report.page.paperWidth = 100;
+    report.page.paperHeight = 50;
+    report.page.margins = QMarginsF(0, 0, 0, 0);
+    Band& band = report.band(BandKind::Title, 40);
+    band.add(Element::imageItem("Esticada", png, 0, 0, 40, 20)).stretchImage = true;
+    Element& centred = band.add(Element::imageItem("Centrada", red, 50, 0, 40, 20));
+    centred.centerImage = true;
+    ReportEngine engine(report);
+    engine.generate();
+
+    QImage canvas(400, 200, QImage::Format_RGB32); // 4 pixels per mm
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        engine.paintPage(painter, 0, 4.0);
+    }
+    EXPECT_EQ(canvas.pixelColor(4, 4), QColor(Qt::red));
+    EXPECT_EQ(canvas.pixelColor(150, 75), QColor(Qt::red));
+    EXPECT_EQ(canvas.pixelColor(280, 40), QColor(Qt::red)) << "centre of the centred box";
+    EXPECT_EQ(canvas.pixelColor(204, 4), QColor(Qt::white)) << "corner of the centred box";
+    EXPECT_EQ(canvas.pixelColor(286, 40), QColor(Qt::white)) << "beyond the picture's own width";
 }
 
 QString pdfText(const QString& pdf) {
