@@ -1,0 +1,52 @@
+#include "oracle_translator.h"
+
+#include "translate_statement.h"
+
+namespace tavro::data {
+
+Translator::Translator(const Catalog& catalog, std::size_t cacheCapacity)
+    : catalog_(catalog), capacity_(cacheCapacity) {}
+
+Translation Translator::translateUncached(std::string_view oracleSql) const {
+    return translate::translateStatement(oracleSql, catalog_);
+}
+
+std::shared_ptr<const Translation> Translator::translate(std::string_view oracleSql) {
+    std::string key(oracleSql);
+    {
+        std::lock_guard lock(mutex_);
+        auto found = cache_.find(key);
+        if (found != cache_.end()) {
+            lru_.splice(lru_.begin(), lru_, found->second.second);
+            return found->second.first;
+        }
+    }
+    // Translated outside the lock: another thread may translate the same text meanwhile.
+    auto translation = std::make_shared<const Translation>(translateUncached(oracleSql));
+    if (!translation->cacheable || capacity_ == 0)
+        return translation;
+    std::lock_guard lock(mutex_);
+    auto found = cache_.find(key);
+    if (found != cache_.end())
+        return found->second.first;
+    lru_.push_front(key);
+    cache_.emplace(std::move(key), std::make_pair(translation, lru_.begin()));
+    while (cache_.size() > capacity_) {
+        cache_.erase(lru_.back());
+        lru_.pop_back();
+    }
+    return translation;
+}
+
+std::size_t Translator::cacheSize() const {
+    std::lock_guard lock(mutex_);
+    return cache_.size();
+}
+
+void Translator::clearCache() {
+    std::lock_guard lock(mutex_);
+    cache_.clear();
+    lru_.clear();
+}
+
+} // namespace tavro::data

@@ -1,0 +1,154 @@
+#include "translate_syntax.h"
+
+#include <algorithm>
+
+namespace tavro::data::translate {
+
+void checkParentheses(TokenSpan tokens) {
+    std::vector<std::size_t> open;
+    for (const Token& t : tokens) {
+        if (isOperator(t, "(")) {
+            open.push_back(t.position);
+        } else if (isOperator(t, ")")) {
+            if (open.empty())
+                throw TranslationError("unexpected ')' at position " + std::to_string(t.position));
+            open.pop_back();
+        }
+    }
+    if (!open.empty())
+        throw TranslationError("missing ')' for the '(' at position " + std::to_string(open.back()));
+}
+
+std::size_t closingParen(TokenSpan tokens, std::size_t open) {
+    int depth = 0;
+    for (std::size_t i = open; i < tokens.size(); ++i) {
+        if (isOperator(tokens[i], "("))
+            ++depth;
+        else if (isOperator(tokens[i], ")") && --depth == 0)
+            return i;
+    }
+    throw TranslationError("missing ')'");
+}
+
+std::size_t findTopLevel(TokenSpan tokens, std::string_view word, std::size_t from) {
+    for (std::size_t i = from; i < tokens.size(); ++i) {
+        if (isOperator(tokens[i], "("))
+            i = closingParen(tokens, i);
+        else if (isWord(tokens[i], word))
+            return i;
+    }
+    return npos;
+}
+
+std::vector<TokenSpan> splitTopLevelCommas(TokenSpan tokens) {
+    std::vector<TokenSpan> pieces;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (isOperator(tokens[i], "(")) {
+            i = closingParen(tokens, i);
+        } else if (isOperator(tokens[i], ",")) {
+            pieces.push_back(tokens.subspan(start, i - start));
+            start = i + 1;
+        }
+    }
+    pieces.push_back(tokens.subspan(start));
+    return pieces;
+}
+
+bool opensQuery(TokenSpan tokens, std::size_t open) {
+    if (open + 1 >= tokens.size() || !isOperator(tokens[open], "("))
+        return false;
+    const Token& first = tokens[open + 1];
+    if (isWord(first, "SELECT") || isWord(first, "WITH"))
+        return true;
+    // ((SELECT ...) UNION (SELECT ...))
+    if (!opensQuery(tokens, open + 1))
+        return false;
+    const std::size_t close = closingParen(tokens, open + 1);
+    if (close + 1 >= tokens.size())
+        return false;
+    const Token& after = tokens[close + 1];
+    return isWord(after, "UNION") || isWord(after, "MINUS") || isWord(after, "INTERSECT") ||
+           isWord(after, "EXCEPT");
+}
+
+bool startsQuery(TokenSpan tokens) {
+    if (tokens.empty())
+        return false;
+    return isWord(tokens[0], "SELECT") || isWord(tokens[0], "WITH") || opensQuery(tokens, 0);
+}
+
+bool isNamePart(const Token& token) {
+    return token.kind == TokenKind::QuotedIdentifier ||
+           (token.kind == TokenKind::Identifier && !isReserved(token));
+}
+
+DottedName readDottedName(TokenSpan tokens, std::size_t i) {
+    DottedName name;
+    name.begin = i;
+    name.parts.push_back(i);
+    std::size_t j = i + 1;
+    while (
+        j + 1 < tokens.size() && isOperator(tokens[j], ".") &&
+        (tokens[j + 1].kind == TokenKind::Identifier || tokens[j + 1].kind == TokenKind::QuotedIdentifier)) {
+        name.parts.push_back(j + 1);
+        j += 2;
+    }
+    name.end = j;
+    return name;
+}
+
+std::string dottedText(TokenSpan tokens, const DottedName& name) {
+    std::string text;
+    for (std::size_t k = 0; k < name.parts.size(); ++k) {
+        if (k)
+            text += '.';
+        text += tokens[name.parts[k]].name;
+    }
+    return text;
+}
+
+namespace {
+std::string schemaCandidate(const Token& t) {
+    return t.kind == TokenKind::QuotedIdentifier ? upperCase(t.name) : t.name;
+}
+} // namespace
+
+std::optional<RoutineInfo> resolveRoutine(const Catalog& catalog, TokenSpan tokens, const DottedName& name) {
+    if (name.size() == 3) {
+        return catalog.routine(schemaCandidate(tokens[name.parts[0]]), tokens[name.parts[1]].name,
+                               tokens[name.parts[2]].name);
+    }
+    if (name.size() == 2) {
+        const std::string first = schemaCandidate(tokens[name.parts[0]]);
+        const std::string& second = tokens[name.parts[1]].name;
+        if (catalog.isSchema(first)) {
+            if (auto routine = catalog.routine(first, "", second))
+                return routine;
+        }
+        return catalog.routine("", tokens[name.parts[0]].name, second);
+    }
+    return std::nullopt;
+}
+
+std::string sqliteTableName(const Catalog& catalog, TokenSpan tokens, const DottedName& name) {
+    if (name.size() == 1)
+        return tokens[name.parts[0]].name;
+    if (name.size() == 2) {
+        const std::string schema = schemaCandidate(tokens[name.parts[0]]);
+        if (catalog.isSchema(schema))
+            return schema + "." + tokens[name.parts[1]].name;
+    }
+    return {};
+}
+
+std::vector<std::string> collectParameters(TokenSpan tokens) {
+    std::vector<std::string> names;
+    for (const Token& t : tokens) {
+        if (t.kind == TokenKind::Parameter && std::find(names.begin(), names.end(), t.name) == names.end())
+            names.push_back(t.name);
+    }
+    return names;
+}
+
+} // namespace tavro::data::translate

@@ -1,0 +1,413 @@
+#include "translate_tokens.h"
+
+#include "sqlite_db.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+
+namespace tavro::data::translate {
+
+namespace {
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isNameStart(char c) {
+    return isAsciiLetter(c) || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+}
+bool isNameChar(char c) {
+    return isNameStart(c) || isDigit(c) || c == '$' || c == '#';
+}
+
+std::string positionText(std::size_t offset) {
+    return std::to_string(offset + 1);
+}
+
+[[noreturn]] void fail(const std::string& what, std::size_t offset) {
+    throw TranslationError(what + " at position " + positionText(offset));
+}
+
+class Tokenizer {
+public:
+    explicit Tokenizer(std::string_view sql) : sql_(sql) {}
+
+    Tokens run() {
+        Tokens tokens;
+        tokens.reserve(sql_.size() / 4 + 4);
+        std::string space;
+        while (true) {
+            skipSpaceAndComments(space);
+            if (pos_ >= sql_.size())
+                break;
+            Token token = next();
+            token.space = std::move(space);
+            space.clear();
+            tokens.push_back(std::move(token));
+        }
+        return tokens;
+    }
+
+private:
+    char at(std::size_t i) const { return i < sql_.size() ? sql_[i] : '\0'; }
+
+    void skipSpaceAndComments(std::string& space) {
+        while (pos_ < sql_.size()) {
+            char c = sql_[pos_];
+            if (isSpace(c)) {
+                space += c;
+                ++pos_;
+            } else if (c == '-' && at(pos_ + 1) == '-') {
+                while (pos_ < sql_.size() && sql_[pos_] != '\n')
+                    ++pos_;
+                space += ' ';
+            } else if (c == '/' && at(pos_ + 1) == '*') {
+                std::size_t end = sql_.find("*/", pos_ + 2);
+                if (end == std::string_view::npos)
+                    fail("unterminated comment", pos_);
+                pos_ = end + 2;
+                space += ' ';
+            } else {
+                break;
+            }
+        }
+    }
+
+    Token make(TokenKind kind, std::size_t start, std::string text, std::string name = {}) {
+        Token token;
+        token.kind = kind;
+        token.text = std::move(text);
+        token.name = std::move(name);
+        token.position = start + 1;
+        return token;
+    }
+
+    Token next() {
+        const std::size_t start = pos_;
+        const char c = sql_[pos_];
+        if ((c == 'n' || c == 'N') &&
+            (at(pos_ + 1) == '\'' ||
+             ((at(pos_ + 1) == 'q' || at(pos_ + 1) == 'Q') && at(pos_ + 2) == '\''))) {
+            ++pos_; // national character literal: same text here
+            return next();
+        }
+        if ((c == 'q' || c == 'Q') && at(pos_ + 1) == '\'')
+            return alternativeQuoted(start);
+        if (isNameStart(c))
+            return name(start);
+        if (isDigit(c) || (c == '.' && isDigit(at(pos_ + 1))))
+            return number(start);
+        if (c == '\'')
+            return literal(start);
+        if (c == '"')
+            return quoted(start);
+        if (c == ':')
+            return parameter(start);
+        if (c == '(') {
+            std::size_t i = pos_ + 1;
+            while (isSpace(at(i)))
+                ++i;
+            if (at(i) == '+') {
+                ++i;
+                while (isSpace(at(i)))
+                    ++i;
+                if (at(i) == ')') {
+                    pos_ = i + 1;
+                    return make(TokenKind::OuterJoinMarker, start, "(+)");
+                }
+            }
+        }
+        static constexpr std::array<std::string_view, 8> twoChar = {"||", "<=", ">=", "<>",
+                                                                    "!=", "^=", ":=", "=>"};
+        for (std::string_view op : twoChar) {
+            if (sql_.substr(pos_, 2) == op) {
+                pos_ += 2;
+                return make(TokenKind::Operator, start, op == "^=" ? std::string("<>") : std::string(op));
+            }
+        }
+        static constexpr std::string_view oneChar = "=<>+-*/%(),.;";
+        if (oneChar.find(c) != std::string_view::npos) {
+            ++pos_;
+            return make(TokenKind::Operator, start, std::string(1, c));
+        }
+        if (static_cast<unsigned char>(c) < 0x20)
+            fail("unexpected control character", start);
+        fail(std::string("unexpected character '") + c + "'", start);
+    }
+
+    Token name(std::size_t start) {
+        while (pos_ < sql_.size() && isNameChar(sql_[pos_]))
+            ++pos_;
+        std::string text(sql_.substr(start, pos_ - start));
+        std::string upper = upperCase(text);
+        // '#' and a leading '$' are not name characters in SQLite: such names go quoted.
+        if (text.find('#') != std::string::npos)
+            return make(TokenKind::Identifier, start, quoteIdentifier(upper), upper);
+        return make(TokenKind::Identifier, start, std::move(text), std::move(upper));
+    }
+
+    Token number(std::size_t start) {
+        while (isDigit(at(pos_)))
+            ++pos_;
+        if (at(pos_) == '.' && at(pos_ + 1) != '.') {
+            ++pos_;
+            while (isDigit(at(pos_)))
+                ++pos_;
+        }
+        if ((at(pos_) == 'e' || at(pos_) == 'E') &&
+            (isDigit(at(pos_ + 1)) ||
+             ((at(pos_ + 1) == '+' || at(pos_ + 1) == '-') && isDigit(at(pos_ + 2))))) {
+            pos_ += 2;
+            while (isDigit(at(pos_)))
+                ++pos_;
+        }
+        return make(TokenKind::Number, start, std::string(sql_.substr(start, pos_ - start)));
+    }
+
+    Token literal(std::size_t start) {
+        ++pos_;
+        while (true) {
+            if (pos_ >= sql_.size())
+                fail("unterminated string literal", start);
+            if (sql_[pos_] == '\'') {
+                if (at(pos_ + 1) == '\'') {
+                    pos_ += 2;
+                    continue;
+                }
+                ++pos_;
+                break;
+            }
+            ++pos_;
+        }
+        return make(TokenKind::String, start, std::string(sql_.substr(start, pos_ - start)));
+    }
+
+    // q'[...]' and friends: the text between the delimiters, written as an ordinary literal.
+    Token alternativeQuoted(std::size_t start) {
+        pos_ += 2;
+        if (pos_ >= sql_.size())
+            fail("unterminated string literal", start);
+        char open = sql_[pos_];
+        char close = open == '[' ? ']' : open == '{' ? '}' : open == '<' ? '>' : open == '(' ? ')' : open;
+        std::size_t contentStart = ++pos_;
+        while (true) {
+            if (pos_ + 1 >= sql_.size())
+                fail("unterminated string literal", start);
+            if (sql_[pos_] == close && sql_[pos_ + 1] == '\'')
+                break;
+            ++pos_;
+        }
+        std::string value(sql_.substr(contentStart, pos_ - contentStart));
+        pos_ += 2;
+        return make(TokenKind::String, start, quoteLiteral(value));
+    }
+
+    Token quoted(std::size_t start) {
+        ++pos_;
+        std::string inner;
+        while (true) {
+            if (pos_ >= sql_.size())
+                fail("unterminated quoted identifier", start);
+            if (sql_[pos_] == '"') {
+                if (at(pos_ + 1) == '"') {
+                    inner += '"';
+                    pos_ += 2;
+                    continue;
+                }
+                ++pos_;
+                break;
+            }
+            inner += sql_[pos_++];
+        }
+        return make(TokenKind::QuotedIdentifier, start, std::string(sql_.substr(start, pos_ - start)),
+                    std::move(inner));
+    }
+
+    Token parameter(std::size_t start) {
+        ++pos_;
+        if (at(pos_) == '=') {
+            ++pos_;
+            return make(TokenKind::Operator, start, ":=");
+        }
+        if (!isNameChar(at(pos_)))
+            fail("unexpected character ':'", start);
+        while (pos_ < sql_.size() && isNameChar(sql_[pos_]))
+            ++pos_;
+        std::string name = upperCase(sql_.substr(start + 1, pos_ - start - 1));
+        return make(TokenKind::Parameter, start, ":" + name, name);
+    }
+
+    std::string_view sql_;
+    std::size_t pos_ = 0;
+};
+
+bool isWordChar(char c) {
+    return isNameChar(c) || c == '"' || c == '\'' || c == ':' || static_cast<unsigned char>(c) >= 0x80;
+}
+bool isOperatorChar(char c) {
+    return std::string_view("<>=!|*/+-%^").find(c) != std::string_view::npos;
+}
+
+bool needsBlank(const Token& before, const Token& after) {
+    if (before.text.empty() || after.text.empty())
+        return false;
+    const char a = before.text.back();
+    const char b = after.text.front();
+    return (isWordChar(a) && isWordChar(b)) || (isOperatorChar(a) && isOperatorChar(b)) ||
+           (before.kind == TokenKind::Number && b == '.') || (a == '.' && after.kind == TokenKind::Number);
+}
+
+} // namespace
+
+Tokens tokenize(std::string_view sql) {
+    return Tokenizer(sql).run();
+}
+
+std::string render(TokenSpan tokens) {
+    std::string out;
+    std::size_t size = 0;
+    for (const Token& t : tokens)
+        size += t.space.size() + t.text.size() + 1;
+    out.reserve(size);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const Token& t = tokens[i];
+        if (i > 0) {
+            if (!t.space.empty())
+                out += t.space;
+            else if (needsBlank(tokens[i - 1], t))
+                out += ' ';
+        }
+        out += t.text;
+    }
+    return out;
+}
+
+Token makeIdentifier(std::string_view text, std::string_view space) {
+    Token t;
+    t.kind = TokenKind::Identifier;
+    t.text = std::string(text);
+    t.name = upperCase(text);
+    t.space = std::string(space);
+    return t;
+}
+
+Token makeQuoted(std::string_view name, std::string_view space) {
+    Token t;
+    t.kind = TokenKind::QuotedIdentifier;
+    t.text = quoteIdentifier(name);
+    t.name = std::string(name);
+    t.space = std::string(space);
+    return t;
+}
+
+Token makeOperator(std::string_view text, std::string_view space) {
+    Token t;
+    t.kind = TokenKind::Operator;
+    t.text = std::string(text);
+    t.space = std::string(space);
+    return t;
+}
+
+Token makeNumber(std::string_view text, std::string_view space) {
+    Token t;
+    t.kind = TokenKind::Number;
+    t.text = std::string(text);
+    t.space = std::string(space);
+    return t;
+}
+
+Token makeString(std::string_view value, std::string_view space) {
+    Token t;
+    t.kind = TokenKind::String;
+    t.text = quoteLiteral(value);
+    t.space = std::string(space);
+    return t;
+}
+
+bool isWord(const Token& token, std::string_view upperName) {
+    return token.kind == TokenKind::Identifier && token.name == upperName;
+}
+
+bool isOperator(const Token& token, std::string_view text) {
+    return token.kind == TokenKind::Operator && token.text == text;
+}
+
+bool isReserved(const Token& token) {
+    static constexpr std::string_view reserved[] = {
+        "ALL",     "AND",       "ANY",     "AS",        "ASC",   "BEGIN",    "BETWEEN", "BY",     "CASE",
+        "CONNECT", "CROSS",     "DECLARE", "DELETE",    "DESC",  "DISTINCT", "ELSE",    "END",    "ESCAPE",
+        "EXCEPT",  "EXCEPTION", "EXISTS",  "FOR",       "FROM",  "FULL",     "GROUP",   "HAVING", "IF",
+        "IN",      "INNER",     "INSERT",  "INTERSECT", "INTO",  "IS",       "JOIN",    "LEFT",   "LIKE",
+        "LOOP",    "MINUS",     "NATURAL", "NOT",       "NULL",  "NULLS",    "OF",      "ON",     "OR",
+        "ORDER",   "OUTER",     "OVER",    "PARTITION", "PRIOR", "RETURN",   "RIGHT",   "SELECT", "SET",
+        "SOME",    "START",     "TABLE",   "THEN",      "UNION", "UNIQUE",   "UPDATE",  "USING",  "VALUES",
+        "WHEN",    "WHERE",     "WITH"};
+    if (token.kind != TokenKind::Identifier || token.name.empty())
+        return false;
+    return std::find(std::begin(reserved), std::end(reserved), std::string_view(token.name)) !=
+           std::end(reserved);
+}
+
+bool endsOperand(const Token& token) {
+    switch (token.kind) {
+    case TokenKind::Identifier:
+        return !isReserved(token) || token.name == "END" || token.name == "NULL";
+    case TokenKind::QuotedIdentifier:
+    case TokenKind::String:
+    case TokenKind::Number:
+    case TokenKind::Parameter:
+    case TokenKind::OuterJoinMarker:
+        return true;
+    case TokenKind::Operator:
+        return token.text == ")";
+    }
+    return false;
+}
+
+std::string upperCase(std::string_view text) {
+    std::string out(text);
+    bool ascii = true;
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (ascii)
+        return out;
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUpper().toStdString();
+}
+
+std::string quoteLiteral(std::string_view value) {
+    std::string out = "'";
+    for (char c : value) {
+        out += c;
+        if (c == '\'')
+            out += '\'';
+    }
+    out += '\'';
+    return out;
+}
+
+std::string quoteIdentifier(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    out += '"';
+    return out;
+}
+
+} // namespace tavro::data::translate

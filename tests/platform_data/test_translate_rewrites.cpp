@@ -1,0 +1,206 @@
+// The token-stream rewrites of the statement translation, each with its table of cases.
+
+#include "test_translate_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Case {
+    const char* oracle;
+    const char* sqlite;
+};
+
+class TranslateRewrites : public tavro::test::TranslateFixture {
+protected:
+    void check(const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            try {
+                EXPECT_EQ(sqlOf(c.oracle), c.sqlite) << c.oracle;
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << c.oracle << ": " << e.what();
+            }
+        }
+    }
+};
+
+TEST_F(TranslateRewrites, SchemaTablesBecomeTheirSqliteNames) {
+    check({
+        {"select * from tavro_pcp.lote_separacao", "select * from \"TAVRO_PCP.LOTE_SEPARACAO\""},
+        {"select * from \"TAVRO_PCP\".lote_separacao l", "select * from \"TAVRO_PCP.LOTE_SEPARACAO\" l"},
+        {"select * from Tavro_Pcp.\"LOTE_SEPARACAO\"", "select * from \"TAVRO_PCP.LOTE_SEPARACAO\""},
+        {"select tavro_pcp.lote_separacao.situacao x from tavro_pcp.lote_separacao",
+         "select \"TAVRO_PCP.LOTE_SEPARACAO\".situacao AS \"X\" from \"TAVRO_PCP.LOTE_SEPARACAO\""},
+        {"select * from sys.all_procedures", "select * from \"SYS.ALL_PROCEDURES\""},
+        // Not a schema: alias.column, left alone.
+        {"select l.situacao x from lote l", "select l.situacao AS \"X\" from lote l"},
+        {"select * from outro.tabela", "select * from outro.tabela"},
+    });
+}
+
+TEST_F(TranslateRewrites, PseudoColumnsBecomeFunctionsOnlyWhereTheyArePseudoColumns) {
+    check({
+        {"select sysdate, user from dual",
+         "select ora_sysdate() AS \"SYSDATE\", ora_user() AS \"USER\" from dual"},
+        {"select 1 x from dual where USER = 'A' and d < SysDate",
+         "select 1 AS \"X\" from dual where ora_user() = 'A' and d < ora_sysdate()"},
+        {"select \"USER\" x, t.user y, user.x z from dual",
+         "select \"USER\" AS \"X\", t.user AS \"Y\", user.x AS \"Z\" from dual"},
+        {"select 1 user from dual", "select 1 AS \"USER\" from dual"},
+        {"select user(1) x from dual", "select user(1) AS \"X\" from dual"},
+        {"select TRIM(USER) USUARIO from dual", "select ora_trim(ora_user()) AS \"USUARIO\" from dual"},
+    });
+}
+
+TEST_F(TranslateRewrites, PackageRoutinesResolveThroughTheCatalog) {
+    check({
+        {"select TAVRO.PKG_TAVRO.Get_Empresa EMPRESA from dual",
+         "select tavro_pkg_tavro_get_empresa() AS \"EMPRESA\" from dual"},
+        {"select tavro.pkg_tavro.get_empresa() e from dual",
+         "select tavro_pkg_tavro_get_empresa() AS \"E\" from dual"},
+        {"select pkg_tavro.GET_EMPRESA e from dual",
+         "select tavro_pkg_tavro_get_empresa() AS \"E\" from dual"},
+        {"select tavro.pkg_erro.mensagem_erro(:1) mensagem from dual",
+         "select tavro_pkg_erro_mensagem_erro(:1) AS \"MENSAGEM\" from dual"},
+        {"select tavro.set_nls_parameters x from dual",
+         "select tavro_set_nls_parameters() AS \"X\" from dual"},
+        {"select NVL(tavro.pkg_tavro.get_NO_INSERT,0) NO_INSERT from DUAL",
+         "select coalesce(tavro_pkg_tavro_get_no_insert(),0) AS \"NO_INSERT\" from DUAL"},
+        {"SELECT LOGOTIPO FROM TAVRO_FIS.EMPRESA\n WHERE CODIGO_EMPRESA = TAVRO.PKG_TAVRO.GET_EMPRESA",
+         "SELECT LOGOTIPO AS \"LOGOTIPO\" FROM \"TAVRO_FIS.EMPRESA\"\n WHERE CODIGO_EMPRESA = "
+         "tavro_pkg_tavro_get_empresa()"},
+        // A dotted name without '(' that names no routine is a column reference.
+        {"select tavro.pkg_tavro.outra x from dual", "select \"TAVRO.PKG_TAVRO\".outra AS \"X\" from dual"},
+    });
+    EXPECT_EQ(errorOf("select tavro.pkg_x.y(1) from dual"), "unknown package routine TAVRO.PKG_X.Y");
+    EXPECT_EQ(errorOf("select pkg_tavro.nada() from dual"), "unknown package routine PKG_TAVRO.NADA");
+    EXPECT_EQ(errorOf("select l.x(1) from dual"), "unknown package routine L.X");
+}
+
+TEST_F(TranslateRewrites, BuiltinFunctionsBecomeTheHostFunctions) {
+    check({
+        {"select decode(a, 1, 'x', 'y') d, nvl(b, 0) n, lpad(c, 9, 0) l, rpad(' ',2) r from t",
+         "select ora_decode(a, 1, 'x', 'y') AS \"D\", coalesce(b, 0) AS \"N\", ora_lpad(c, 9, 0) AS \"L\", "
+         "ora_rpad(' ',2) AS \"R\" from t"},
+        {"select substr(a,1,2) s, trim(a) t, ltrim(a) l, rtrim(a) r, length(a) n, instr(a, 'x') i from t",
+         "select ora_substr(a,1,2) AS \"S\", ora_trim(a) AS \"T\", ora_ltrim(a) AS \"L\", ora_rtrim(a) AS "
+         "\"R\", "
+         "ora_length(a) AS \"N\", instr(a, 'x') AS \"I\" from t"},
+        {"select to_date('15/12/2026', 'DD-MM-YYYY') d, to_Char(d, 'HH24:SS') c, to_number('1') n, trunc(d) "
+         "t from t",
+         "select ora_to_date('15/12/2026', 'DD-MM-YYYY') AS \"D\", ora_to_char(d, 'HH24:SS') AS \"C\", "
+         "ora_to_number('1') AS \"N\", ora_trunc(d) AS \"T\" from t"},
+        // The search dialogs write Upper( and Lower(.
+        {"select * from t WHERE Upper(\"Descrição\") LIKE '%PIC%' or LOWER (x) = 'a'",
+         "select * from t WHERE ora_upper(\"Descrição\") LIKE '%PIC%' or ora_lower (x) = 'a'"},
+        // Other functions, qualified names and names without '(' pass through.
+        {"select count(*) c, max(t.decode) m, coalesce(a, b) x from t",
+         "select count(*) AS \"C\", max(t.decode) AS \"M\", coalesce(a, b) AS \"X\" from t"},
+    });
+    for (const char* form : {"select trim(leading '0' from a) from t", "select trim(both ' ' from a) from t",
+                             "select trim('x' from a) from t"})
+        EXPECT_EQ(errorOf(form), "TRIM(LEADING|TRAILING|BOTH ... FROM ...) is not supported") << form;
+}
+
+TEST_F(TranslateRewrites, EmptyTextIsNull) {
+    check({
+        {"select '' numero_caixa, decode(a, '', 'x') d from t where b = ''",
+         "select NULL AS \"NUMERO_CAIXA\", ora_decode(a, NULL, 'x') AS \"D\" from t where b = NULL"},
+        {"select ' ' a, '''' b from t", "select ' ' AS \"A\", '''' AS \"B\" from t"},
+    });
+}
+
+TEST_F(TranslateRewrites, ConcatenationFindsItsOperandsOnTheTokenStream) {
+    check({
+        {"select a || b from t", "select ora_concat(a, b) AS \"A||B\" from t"},
+        {"select E.CODIGO_EMPRESA || ' - ' ||  E.RAZAO_SOCIAL  RAZAO_SOCIAL from t E",
+         "select ora_concat(E.CODIGO_EMPRESA, ' - ', E.RAZAO_SOCIAL)  AS \"RAZAO_SOCIAL\" from t E"},
+        {"select LPAD(c , 9 , 0 )|| LPAD (p , 10 , 0 ) ETIQUETA from t",
+         "select ora_concat(ora_lpad(c , 9 , 0 ), ora_lpad (p , 10 , 0 )) AS \"ETIQUETA\" from t"},
+        // Arithmetic joins primaries into one operand; a comparison, AND or a comma ends it.
+        {"select 1 x from t where a + 1 || b * -2 = 'x' and c || d <> e",
+         "select 1 AS \"X\" from t where ora_concat(a + 1, b * -2) = 'x' and ora_concat(c, d) <> e"},
+        {"select -a || -b x from t", "select ora_concat(-a, -b) AS \"X\" from t"},
+        // Inside arguments, parentheses, CASE and sub-selects; nested chains too.
+        {"select f(a || b, c) x from t", "select f(ora_concat(a, b), c) AS \"X\" from t"},
+        {"select (a || (b || c)) x from t", "select (ora_concat(a, (ora_concat(b, c)))) AS \"X\" from t"},
+        {"select case when a = 1 then b || c else d end || 'x' y from t",
+         "select ora_concat(case when a = 1 then ora_concat(b, c) else d end, 'x') AS \"Y\" from t"},
+        {"select 1 x from t where a in (select b || c from u)",
+         "select 1 AS \"X\" from t where a in (select ora_concat(b, c) AS \"B||C\" from u)"},
+        {"select sum(a) over (partition by b) || 'kg' x from t",
+         "select ora_concat(sum(a) over (partition by b), 'kg') AS \"X\" from t"},
+        {"select :a || t.b || user x from t", "select ora_concat(:A, t.b, ora_user()) AS \"X\" from t"},
+        {"select 1 x from t where a like b || '%'",
+         "select 1 AS \"X\" from t where a like ora_concat(b, '%')"},
+    });
+    EXPECT_EQ(errorOf("select || a from t"), "missing operand of || at position 8");
+    EXPECT_EQ(errorOf("select a || from t"), "missing operand of || at position 10");
+}
+
+TEST_F(TranslateRewrites, DivisionIsNeverIntegerDivision) {
+    check({
+        {"select a/b x, (a + 1) / 2 y from t",
+         "select a * 1.0 /b AS \"X\", (a + 1) * 1.0 / 2 AS \"Y\" from t"},
+    });
+    EXPECT_EQ(rows("select 7/2 x, 1/4*2 y from dual"), std::vector<std::string>{"3.5|0.5"});
+}
+
+TEST_F(TranslateRewrites, MinusBecomesExcept) {
+    check({
+        {"select a from t minus select a from u", "select a AS \"A\" from t EXCEPT select a AS \"A\" from u"},
+    });
+}
+
+TEST_F(TranslateRewrites, ParametersAreUpperCaseAndListedOnce) {
+    auto translation = translator->translate(
+        "select :Empresa a, ':x' b, :1 c from t /* :y */ where d = :empresa and e = :data_inicial");
+    ASSERT_EQ(translation->statements.size(), 1u);
+    const auto& statement = translation->statements[0];
+    EXPECT_EQ(statement.sql,
+              "select :EMPRESA AS \"A\", ':x' AS \"B\", :1 AS \"C\" from t   where d = :EMPRESA and "
+              "e = :DATA_INICIAL");
+    EXPECT_EQ(statement.parameters, (std::vector<std::string>{"EMPRESA", "1", "DATA_INICIAL"}));
+}
+
+TEST_F(TranslateRewrites, StatementKindsAndTheirEndings) {
+    using Kind = tavro::data::Translation::Kind;
+    struct KindCase {
+        const char* oracle;
+        Kind kind;
+        const char* sqlite;
+    };
+    const std::vector<KindCase> cases = {
+        {"select 1 x from dual;", Kind::Query, "select 1 AS \"X\" from dual"},
+        {"select 1 x from dual\n/\n", Kind::Query, "select 1 AS \"X\" from dual"},
+        {"WITH a AS (select 1 x from dual) select x from a", Kind::Query,
+         "WITH a AS (select 1 AS \"X\" from dual) select x AS \"X\" from a"},
+        {"(select 1 x from dual)", Kind::Query, "SELECT * FROM (select 1 AS \"X\" from dual)"},
+        {"delete tavro.clausula_in where chave = 1;", Kind::Dml,
+         "delete FROM \"TAVRO.CLAUSULA_IN\" where chave = 1"},
+        {"COMMIT", Kind::Other, "COMMIT"},
+        {"rollback;", Kind::Other, "rollback"},
+        {"create table tavro.x (a number, b date)", Kind::Other,
+         "create table \"TAVRO.X\" (a number, b date)"},
+        {"drop table tavro_pcp.x", Kind::Other, "drop table \"TAVRO_PCP.X\""},
+    };
+    for (const KindCase& c : cases) {
+        auto translation = translator->translateUncached(c.oracle);
+        EXPECT_EQ(translation.kind, c.kind) << c.oracle;
+        ASSERT_EQ(translation.statements.size(), 1u) << c.oracle;
+        EXPECT_EQ(translation.statements[0].sql, c.sqlite) << c.oracle;
+    }
+    EXPECT_EQ(errorOf(""), "empty statement");
+    EXPECT_EQ(errorOf("  -- nothing\n"), "empty statement");
+    EXPECT_EQ(errorOf("select 1 from dual; select 2 from dual"), "more than one statement at position 19");
+    EXPECT_EQ(errorOf("grant select on t to u"), "unsupported statement: grant");
+    EXPECT_EQ(errorOf("select (1 from dual"), "missing ')' for the '(' at position 8");
+    EXPECT_EQ(errorOf("select 1) from dual"), "unexpected ')' at position 9");
+    // A '/' that is division, not a line of its own, stays.
+    EXPECT_EQ(sqlOf("select 4 /\n2 x from dual"), "select 4 * 1.0 /\n2 AS \"X\" from dual");
+}
+
+} // namespace
