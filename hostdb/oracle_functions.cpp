@@ -211,7 +211,8 @@ void pad(sqlite3_context* context, int argc, sqlite3_value** argv, bool left) {
         return;
     }
     const auto chars = characters(*source);
-    const auto wanted = static_cast<std::size_t>(*length);
+    // A text value holds at most 4000 characters: longer results are cut there.
+    const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(*length, 4000));
     if (chars.size() >= wanted) {
         resultText(context, join(chars, 0, wanted));
         return;
@@ -486,6 +487,7 @@ void registerOracleFunctions(sqlite3* db, Session& session) {
         {dialect::kSubstr, 2, true, guarded<oraSubstr>},
         {dialect::kSubstr, 3, true, guarded<oraSubstr>},
         {dialect::kTrim, 1, true, guarded<oraTrim>},
+        {dialect::kTrim, 2, true, guarded<oraTrim>},
         {dialect::kLtrim, 1, true, guarded<oraLtrim>},
         {dialect::kLtrim, 2, true, guarded<oraLtrim>},
         {dialect::kRtrim, 1, true, guarded<oraRtrim>},

@@ -134,6 +134,8 @@ TEST_F(FunctionsTest, SubstrTrimCaseAndLength) {
         {"ora_substr(12345, 2, 3)", "'234'"},
         {"ora_trim('  a b  ')", "'a b'"},
         {"ora_trim('   ')", "NULL"},
+        {"ora_trim('xxaxx', 'x')", "'a'"},
+        {"length(ora_lpad('a', 5000, '*'))", "4000"},
         {"ora_ltrim('xxabcxx', 'x')", "'abcxx'"},
         {"ora_rtrim('0012300', '0')", "'00123'"},
         {"ora_rtrim('ãoãã', 'ã')", "'ão'"},
