@@ -34,6 +34,9 @@ void FormOwner::disown(TForm* form) {
 
 // --- application -------------------------------------------------------------------------------
 
+ExceptionEvent Application::OnException;
+QString Application::title_;
+
 namespace {
 QString textOf(const std::exception& e) {
     return QString::fromUtf8(e.what());

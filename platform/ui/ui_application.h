@@ -3,7 +3,9 @@
 // the silent abort, the forms it owns and the plain message box.
 //
 // It is not the QApplication: the host program owns that one (it must exist before any of this is
-// used); this object is the module's, one per loaded module, and keeps its state in static members.
+// used); this object is the module's, one per loaded module, and keeps its state in static members
+// defined in this library (a shared library that links it statically should keep its symbols to
+// itself, e.g. with hidden visibility, so that a host linking it too does not share the state).
 
 #include <QString>
 
@@ -59,7 +61,7 @@ public:
 
     // The exception event. Installed by the module once it is attached to the host; assign nullptr
     // (or call clearOnException) so that no error is routed to a handler whose object was freed.
-    static inline ExceptionEvent OnException;
+    static ExceptionEvent OnException;
     static void clearOnException() { OnException = nullptr; }
 
     // Where every error that escapes a handler ends: a silent abort is dropped; otherwise OnException
@@ -94,7 +96,7 @@ public:
     static void DestroyForms() { Owner().FreeOwnedForms(); }
 
 private:
-    static inline QString title_;
+    static QString title_;
 };
 
 // Windows-style flags and results of Application::MessageBox.

@@ -7,7 +7,8 @@
 // - The owner frees its owned forms when it is freed. Ownership is not Qt parenthood: every form is a
 //   top-level window, so findChild on a form never reaches into the forms it owns.
 // - Free() runs the destroy handler and deletes the form; Release() does the same once the events
-//   already waiting have been processed. A plain `delete` skips the destroy handler.
+//   already waiting have been processed (the safe way for a form to end itself from one of its own
+//   handlers). A plain `delete` skips the destroy handler.
 // - Handlers are virtual: a descendant overrides FormShow and calls the inherited one first. Each
 //   event also has a std::function slot (OnShow, ...) bound to the virtual handler; a form may take
 //   a slot away and put it back (an empty slot means no handler).
