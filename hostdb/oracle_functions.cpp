@@ -454,10 +454,20 @@ int compareDates(void* arg, int lengthA, const void* a, int lengthB, const void*
     if (hasIsoShape(textA) && hasIsoShape(textB))
         return std::memcmp(textA.data(), textB.data(), 19);
     const Session& session = *static_cast<Session*>(arg);
-    const auto keyA = session.collationKey(textA);
-    const auto keyB = session.collationKey(textB);
+    std::optional<Session::IsoKey> storageA, storageB;
+    auto key = [&](std::string_view text,
+                   std::optional<Session::IsoKey>& storage) -> std::optional<std::string_view> {
+        if (hasIsoShape(text))
+            return text;
+        storage = session.collationKey(text);
+        if (!storage)
+            return std::nullopt;
+        return std::string_view(storage->data(), storage->size());
+    };
+    const auto keyA = key(textA, storageA);
+    const auto keyB = key(textB, storageB);
     if (keyA && keyB)
-        return compareBytes(*keyA, *keyB);
+        return std::memcmp(keyA->data(), keyB->data(), 19);
     if (keyA)
         return -1;
     if (keyB)

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 
@@ -75,15 +76,16 @@ std::optional<DateTime> Session::readDate(std::string_view text, std::string* er
     return std::nullopt;
 }
 
-std::optional<std::string> Session::collationKey(std::string_view text) const {
-    if (hasIsoShape(text))
-        return std::string(text);
+std::optional<Session::IsoKey> Session::collationKey(std::string_view text) const {
     for (int i = 0; i < 2; ++i)
         if (cachedText_[i] == text)
             return cachedKey_[i];
-    std::optional<std::string> key;
-    if (auto date = readDate(text))
-        key = toIso(*date);
+    std::optional<IsoKey> key;
+    if (auto date = readDate(text)) {
+        const std::string iso = toIso(*date);
+        key.emplace();
+        std::copy(iso.begin(), iso.end(), key->begin());
+    }
     cachedText_[nextCacheSlot_] = std::string(text);
     cachedKey_[nextCacheSlot_] = key;
     nextCacheSlot_ = 1 - nextCacheSlot_;

@@ -7,6 +7,7 @@
 #include "date_time.h"
 #include "number_text.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -51,13 +52,15 @@ public:
     // HH:MM:SS" or "YYYY-MM-DD"), or the session's date format, optionally followed by the time of
     // day. Fails with the Oracle message of the session-format reading.
     std::optional<DateTime> readDate(std::string_view text, std::string* error = nullptr) const;
-    // The same reading for the date collation: ISO text as it stands, a session-format date as its
-    // ISO text, nothing for a text that is no date. Remembers the last few texts it converted.
-    std::optional<std::string> collationKey(std::string_view text) const;
+    // The same reading for the date collation, for a text that has no ISO shape: the ISO text of
+    // the date it names, nothing for a text that is no date. Remembers the last two texts it read
+    // (the literals of a range scan), so that scanning many rows reads each literal once.
+    using IsoKey = std::array<char, 19>;
+    std::optional<IsoKey> collationKey(std::string_view text) const;
 
 private:
     mutable std::string cachedText_[2];
-    mutable std::optional<std::string> cachedKey_[2];
+    mutable std::optional<IsoKey> cachedKey_[2];
     mutable int nextCacheSlot_ = 0;
 };
 
