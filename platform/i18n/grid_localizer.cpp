@@ -10,8 +10,9 @@
 namespace tavro::i18n {
 
 namespace gridtext {
-QString builtIn(const QString& id) {
-    static const QHash<QString, QString> texts{
+namespace {
+const QList<std::pair<QString, QString>>& table() {
+    static const QList<std::pair<QString, QString>> texts{
         {NoDataToDisplay, QStringLiteral("<No data to display>")},
         {GroupByBox, QStringLiteral("Drag a column header here to group by that column")},
         {SortAscending, QStringLiteral("Sort Ascending")},
@@ -26,7 +27,22 @@ QString builtIn(const QString& id) {
         {SummarySum, QStringLiteral("SUM=")},
         {SummaryCount, QStringLiteral("COUNT=")},
     };
-    return texts.value(id);
+    return texts;
+}
+} // namespace
+
+QString builtIn(const QString& id) {
+    for (const auto& [key, text] : table())
+        if (key == id)
+            return text;
+    return QString();
+}
+
+QStringList all() {
+    QStringList ids;
+    for (const auto& entry : table())
+        ids.append(entry.first);
+    return ids;
 }
 } // namespace gridtext
 

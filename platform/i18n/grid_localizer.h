@@ -18,7 +18,8 @@
 // the section named after it; a language without a section translates nothing. Without a
 // [Languages] section the languages are the file's other sections in the order they appear.
 // The text keys are the identifiers in `gridtext` below; a key the file does not give keeps the
-// grid's built-in (English) text. "\n" in a value stands for a line break.
+// grid's built-in (English) text. "\n" in a value stands for a line break. A ready file with English
+// and Portuguese (index 1) sits beside this header.
 
 #include <QHash>
 #include <QList>
@@ -44,6 +45,8 @@ inline constexpr const char* SummarySum = "SummarySum";
 inline constexpr const char* SummaryCount = "SummaryCount";
 // The built-in text of an identifier; empty for an unknown one.
 QString builtIn(const QString& id);
+// Every identifier above.
+QStringList all();
 } // namespace gridtext
 
 inline constexpr const char* gridTranslationFileName = "traducaodevexpress.ini";

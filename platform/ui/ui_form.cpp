@@ -41,6 +41,11 @@ QChar characterOf(const QKeyEvent* e) {
 }
 } // namespace
 
+bool CanFocus(const QWidget* control) {
+    return control && control->isEnabled() && control->isVisibleTo(control->window()) &&
+           control->focusPolicy() != Qt::NoFocus;
+}
+
 TForm::TForm(FormOwner* owner) : owner_(owner) {
     if (owner_)
         owner_->adopt(this);

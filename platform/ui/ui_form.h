@@ -44,6 +44,10 @@ inline constexpr int mrYesToAll = 10;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
+// Whether a control can take the focus: enabled, shown within its window (the window itself may
+// still be hidden, as while its show handler runs) and accepting focus.
+bool CanFocus(const QWidget* control);
+
 class TForm : public QDialog, public FormOwner {
     Q_OBJECT
 public:

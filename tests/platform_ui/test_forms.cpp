@@ -347,3 +347,14 @@ TEST_F(FormTest, ClearingTheActiveControlCompletesThePendingEdit) {
     EXPECT_EQ(finished, 1);
     form->Free();
 }
+
+TEST_F(FormTest, CanFocusAsTheShowHandlerSeesIt) {
+    auto* form = TForm::Create<TF_Diario>(nullptr);
+    EXPECT_TRUE(CanFocus(form->edt1)) << "the window may still be hidden while its show handler runs";
+    form->edt1->setEnabled(false);
+    form->edt2->hide();
+    EXPECT_FALSE(CanFocus(form->edt1));
+    EXPECT_FALSE(CanFocus(form->edt2));
+    EXPECT_FALSE(CanFocus(nullptr));
+    form->Free();
+}

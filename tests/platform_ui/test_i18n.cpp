@@ -190,3 +190,18 @@ TEST_F(GridTranslationFile, LanguagesComeFromTheSectionsWhenTheListIsMissing) {
     ASSERT_TRUE(localizer.LoadFromProgramFolder());
     EXPECT_EQ(GridLocalizer::text(gridtext::NoDataToDisplay), "<No data to display>");
 }
+
+TEST(GridTranslationSample, TheShippedFileTranslatesEveryGridTextIntoPortuguese) {
+    setProgramFolderOverride(TAVRO_I18N_DIR);
+    GridLocalizer localizer;
+    const bool loaded = localizer.LoadFromProgramFolder();
+    setProgramFolderOverride(QString());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(localizer.Languages().value(1), "Português (Brasil)");
+    ASSERT_FALSE(gridtext::all().isEmpty());
+    for (const QString& id : gridtext::all()) {
+        EXPECT_FALSE(localizer.translation(id).isEmpty()) << id.toStdString();
+        EXPECT_NE(GridLocalizer::text(id), gridtext::builtIn(id)) << id.toStdString();
+    }
+    EXPECT_EQ(GridLocalizer::text(gridtext::SummarySum), "SOMA=");
+}
