@@ -111,8 +111,8 @@ QVariant TDataSet::fieldValue(int index) const {
 QVariant TDataSet::fieldOldValue(int index) const {
     if (current_ < 0 || current_ >= static_cast<int>(rows_.size()))
         return {};
-    const auto& original = rows_[current_]->original;
-    return original.empty() ? QVariant() : original.at(index);
+    const auto& original = rows_[current_]->originalValues();
+    return static_cast<std::size_t>(index) < original.size() ? original[index] : QVariant();
 }
 
 void TDataSet::setFieldValue(int index, const QVariant& value) {
@@ -148,7 +148,6 @@ bool TDataSet::fetchOne() {
         return false;
     }
     auto record = std::make_shared<Record>();
-    record->original = values;
     record->values = std::move(values);
     rows_.push_back(std::move(record));
     ++fetched_;
@@ -378,7 +377,10 @@ void TDataSet::Edit() {
     }
     checkCanModify();
     call(BeforeEdit);
-    editBackup_ = rows_[current_]->values;
+    Record& record = *rows_[current_];
+    if (!record.saved && record.status != TUpdateStatus::usInserted)
+        record.saved = record.values;
+    editBackup_ = record.values;
     modified_ = false;
     setState(TDataSetState::dsEdit);
     call(AfterEdit);
@@ -465,8 +467,8 @@ void TDataSet::Post() {
     } else {
         const bool inserting = state_ == TDataSetState::dsInsert;
         applyChange(inserting ? TUpdateKind::ukInsert : TUpdateKind::ukModify, record->values,
-                    record->original);
-        record->original = record->values;
+                    record->originalValues());
+        record->saved.reset();
         record->status = TUpdateStatus::usUnmodified;
     }
     editBackup_.clear();
@@ -527,7 +529,7 @@ void TDataSet::Delete() {
                 entry->position = current_;
         }
     } else {
-        applyChange(TUpdateKind::ukDelete, record->values, record->original);
+        applyChange(TUpdateKind::ukDelete, record->values, record->originalValues());
     }
     rows_.erase(rows_.begin() + current_);
     if (!ensureRow(current_))
@@ -564,13 +566,13 @@ void TDataSet::ApplyUpdates() {
             const Record& record = *entry.record;
             switch (record.status) {
             case TUpdateStatus::usModified:
-                applyChange(TUpdateKind::ukModify, record.values, record.original);
+                applyChange(TUpdateKind::ukModify, record.values, record.originalValues());
                 break;
             case TUpdateStatus::usInserted:
-                applyChange(TUpdateKind::ukInsert, record.values, record.original);
+                applyChange(TUpdateKind::ukInsert, record.values, record.originalValues());
                 break;
             case TUpdateStatus::usDeleted:
-                applyChange(TUpdateKind::ukDelete, record.values, record.original);
+                applyChange(TUpdateKind::ukDelete, record.values, record.originalValues());
                 break;
             case TUpdateStatus::usUnmodified:
                 break;
@@ -583,7 +585,7 @@ void TDataSet::CommitUpdates() {
     for (const CacheEntry& entry : cache_) {
         Record& record = *entry.record;
         if (record.status != TUpdateStatus::usDeleted) {
-            record.original = record.values;
+            record.saved.reset();
             record.status = TUpdateStatus::usUnmodified;
         }
     }
@@ -599,7 +601,9 @@ void TDataSet::CancelUpdates() {
         const RecordPtr& record = entry->record;
         switch (record->status) {
         case TUpdateStatus::usModified:
-            record->values = record->original;
+            if (record->saved)
+                record->values = *record->saved;
+            record->saved.reset();
             break;
         case TUpdateStatus::usInserted: {
             auto found = std::find(rows_.begin(), rows_.end(), record);
@@ -608,7 +612,9 @@ void TDataSet::CancelUpdates() {
             break;
         }
         case TUpdateStatus::usDeleted: {
-            record->values = record->original;
+            if (record->saved)
+                record->values = *record->saved;
+            record->saved.reset();
             const int position = std::min(entry->position, static_cast<int>(rows_.size()));
             rows_.insert(rows_.begin() + position, record);
             break;

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tavro::data {
@@ -132,7 +133,13 @@ protected:
 private:
     struct Record {
         std::vector<QVariant> values;
-        std::vector<QVariant> original; // as read from the database; empty for an inserted record
+        // The values as read from the database, kept once the record is edited (until then they
+        // are the current ones); an inserted record has none.
+        std::optional<std::vector<QVariant>> saved;
+        const std::vector<QVariant>& originalValues() const {
+            static const std::vector<QVariant> none;
+            return status == TUpdateStatus::usInserted ? none : saved ? *saved : values;
+        }
         TUpdateStatus status = TUpdateStatus::usUnmodified;
     };
     using RecordPtr = std::shared_ptr<Record>;

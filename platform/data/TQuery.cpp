@@ -133,9 +133,13 @@ QVariant TQuery::toFieldValue(TField& field, const SqlValue& value) {
             return {};
         }
     case TFieldType::ftDateTime:
-        if (value.index() == 3)
-            if (auto date = isoToDateTime(QString::fromStdString(std::get<std::string>(value))))
+        if (value.index() == 3) {
+            const QString text = QString::fromStdString(std::get<std::string>(value));
+            if (auto date = isoToDateTime(text))
                 return *date;
+            if (auto date = tryStrToDateTime(text))
+                return *date;
+        }
         return {};
     case TFieldType::ftBlob:
         if (value.index() == 4) {
