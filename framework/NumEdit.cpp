@@ -1,5 +1,7 @@
 #include "NumEdit.h"
 
+#include "ui_handlers.h"
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -147,8 +149,8 @@ void TNumEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const QChar original = key;
-    if (OnKeyPress)
-        OnKeyPress(this, key);
+    if (OnKeyPress && !ui::guarded([&] { OnKeyPress(this, key); }))
+        key = QChar();
     const QChar separator = DecimalSeparator();
 
     // 1. Only digits, the separators, the sign and the editing control codes; nothing in front of
@@ -246,7 +248,7 @@ void TNumEdit::focusOutEvent(QFocusEvent* event) {
         return;
     }
     if (OnOutOfRange)
-        OnOutOfRange(this);
+        ui::guarded([this] { OnOutOfRange(this); });
     else
         Beep();
     // The focus may not be taken back while it is on its way out; do it once it has left.

@@ -28,7 +28,8 @@ public:
     double Value() const;
     void SetValue(double value);
 
-    // Called when the range check fails on leaving; without it the control beeps.
+    // Called when the range check fails on leaving; without it the control beeps. An error either
+    // hook throws goes to the application's exception event (a failing OnKeyPress drops the key).
     std::function<void(TNumEdit*)> OnOutOfRange;
     // Sees each typed character before the control filters it; may change it or drop it (QChar()).
     std::function<void(TNumEdit*, QChar&)> OnKeyPress;

@@ -1,6 +1,7 @@
 #include "U_Preview.h"
 
 #include "NumEdit.h"
+#include "ui_handlers.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -59,7 +60,7 @@ QAction* menuItem(QWidget* form, QMenu* menu, const char* name, const QString& c
 
 } // namespace
 
-TF_Preview::TF_Preview(QWidget* owner) : QDialog(owner) {
+TF_Preview::TF_Preview(ui::FormOwner* owner) : ui::TForm(owner) {
     setObjectName(QStringLiteral("F_Preview"));
     setWindowTitle(QStringLiteral("Visualização"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
@@ -166,30 +167,31 @@ TF_Preview::TF_Preview(QWidget* owner) : QDialog(owner) {
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N3"));
     Sair1 = menuItem(this, PopupMenu1, "Sair1", QStringLiteral("Sair"), QKeySequence(Qt::Key_Escape));
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu1->popup(mapToGlobal(pos)); });
+    ui::connectHandler(this, &QWidget::customContextMenuRequested, this,
+                       [this](const QPoint& pos) { PopupMenu1->popup(mapToGlobal(pos)); });
 
     setTabOrder(NumEdit1, AdrockComboBox1);
     // The menu's shortcuts come before the keys the edits would otherwise keep (Ctrl+Z is undo).
     NumEdit1->installEventFilter(this);
     AdrockComboBox1->installEventFilter(this);
 
-    connect(NumEdit1, &TNumEdit::entered, this, &TF_Preview::NumEdit1Enter);
-    connect(NumEdit1, &TNumEdit::exited, this, &TF_Preview::NumEdit1Exit);
-    connect(NumEdit1, &TNumEdit::keyDown, this, &TF_Preview::NumEdit1KeyDown);
-    connect(ppViewer1, &report::ReportViewer::pageChanged, this, &TF_Preview::ppViewer1PageChange);
-    connect(ppViewer1, &report::ReportViewer::statusChanged, this, &TF_Preview::ppViewer1StatusChange);
-    connect(AdrockComboBox1, &QComboBox::activated, this, &TF_Preview::AdrockComboBox1Change);
-    connect(SpeedButton3, &QToolButton::clicked, this, &TF_Preview::SpeedButton3Click);
-    connect(SpeedButton4, &QToolButton::clicked, this, &TF_Preview::SpeedButton4Click);
-    connect(SpeedButton5, &QToolButton::clicked, this, &TF_Preview::SpeedButton5Click);
-    connect(SpeedButton6, &QToolButton::clicked, this, &TF_Preview::SpeedButton6Click);
-    connect(B_Imprime, &QToolButton::clicked, this, &TF_Preview::B_ImprimeClick);
-    connect(B_Sair, &QToolButton::clicked, this, &TF_Preview::B_SairClick);
-    connect(Imprime1, &QAction::triggered, this, &TF_Preview::Imprime1Click);
-    connect(Irparapgina1, &QAction::triggered, this, &TF_Preview::Irparapgina1Click);
-    connect(Zoom1, &QAction::triggered, this, &TF_Preview::Zoom1Click);
-    connect(Sair1, &QAction::triggered, this, &TF_Preview::Sair1Click);
+    ui::connectHandler(NumEdit1, &TNumEdit::entered, this, &TF_Preview::NumEdit1Enter);
+    ui::connectHandler(NumEdit1, &TNumEdit::exited, this, &TF_Preview::NumEdit1Exit);
+    ui::connectHandler(NumEdit1, &TNumEdit::keyDown, this, &TF_Preview::NumEdit1KeyDown);
+    ui::connectHandler(ppViewer1, &report::ReportViewer::pageChanged, this, &TF_Preview::ppViewer1PageChange);
+    ui::connectHandler(ppViewer1, &report::ReportViewer::statusChanged, this,
+                       &TF_Preview::ppViewer1StatusChange);
+    ui::connectHandler(AdrockComboBox1, &QComboBox::activated, this, &TF_Preview::AdrockComboBox1Change);
+    ui::connectHandler(SpeedButton3, &QToolButton::clicked, this, &TF_Preview::SpeedButton3Click);
+    ui::connectHandler(SpeedButton4, &QToolButton::clicked, this, &TF_Preview::SpeedButton4Click);
+    ui::connectHandler(SpeedButton5, &QToolButton::clicked, this, &TF_Preview::SpeedButton5Click);
+    ui::connectHandler(SpeedButton6, &QToolButton::clicked, this, &TF_Preview::SpeedButton6Click);
+    ui::connectHandler(B_Imprime, &QToolButton::clicked, this, &TF_Preview::B_ImprimeClick);
+    ui::connectHandler(B_Sair, &QToolButton::clicked, this, &TF_Preview::B_SairClick);
+    ui::connectHandler(Imprime1, &QAction::triggered, this, &TF_Preview::Imprime1Click);
+    ui::connectHandler(Irparapgina1, &QAction::triggered, this, &TF_Preview::Irparapgina1Click);
+    ui::connectHandler(Zoom1, &QAction::triggered, this, &TF_Preview::Zoom1Click);
+    ui::connectHandler(Sair1, &QAction::triggered, this, &TF_Preview::Sair1Click);
 }
 
 TF_Preview::~TF_Preview() = default;
@@ -197,13 +199,7 @@ TF_Preview::~TF_Preview() = default;
 void TF_Preview::Execute(report::Report& report) {
     ppViewer1->setReport(&report);
     setWindowState(windowState() | Qt::WindowMaximized);
-    exec();
-}
-
-void TF_Preview::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    ShowModal();
 }
 
 bool TF_Preview::eventFilter(QObject* watched, QEvent* event) {
@@ -216,10 +212,11 @@ bool TF_Preview::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
     }
-    return QDialog::eventFilter(watched, event);
+    return ui::TForm::eventFilter(watched, event);
 }
 
 void TF_Preview::FormShow() {
+    ui::TForm::FormShow();
     Executed = false;
     // The viewer already starts at page width; the list only shows it.
     AdrockComboBox1->setCurrentIndex(0);

@@ -3,8 +3,7 @@
 // zooms and prints it. Execute(report) shows it modally.
 
 #include "report_viewer.h"
-
-#include <QDialog>
+#include "ui_form.h"
 
 class QComboBox;
 class QLabel;
@@ -18,10 +17,10 @@ namespace tavro::framework {
 
 class TNumEdit;
 
-class TF_Preview : public QDialog {
+class TF_Preview : public ui::TForm {
     Q_OBJECT
 public:
-    explicit TF_Preview(QWidget* owner = nullptr);
+    explicit TF_Preview(ui::FormOwner* owner = nullptr);
     ~TF_Preview() override;
 
     // Attaches the report to the viewer and shows the form modally; returns when it closes.
@@ -50,7 +49,6 @@ public:
     QAction* Zoom1;
     QAction* Sair1;
 
-    void FormShow();
     void NumEdit1Enter();
     void NumEdit1Exit();
     void NumEdit1KeyDown(int key, Qt::KeyboardModifiers shift);
@@ -69,7 +67,7 @@ public:
     void Sair1Click();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void FormShow() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

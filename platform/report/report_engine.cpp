@@ -565,17 +565,23 @@ int ReportEngine::generate(const std::function<void(int)>& progress,
     printedAt_ = QDateTime::currentDateTime();
     if (report_.beforePrint)
         report_.beforePrint(report_);
-    Layout layout(*this);
-    State s = layout.initialState();
-    Page page;
-    do {
-        checkpoints_.push_back(s);
-        if (progress)
-            progress(s.pageIndex + 1);
-        layout.layoutPage(s, sink ? &page : nullptr);
-        if (sink)
-            sink(page);
-    } while (s.step != State::Step::Done);
+    try {
+        Layout layout(*this);
+        State s = layout.initialState();
+        Page page;
+        do {
+            checkpoints_.push_back(s);
+            if (progress)
+                progress(s.pageIndex + 1);
+            layout.layoutPage(s, sink ? &page : nullptr);
+            if (sink)
+                sink(page);
+        } while (s.step != State::Step::Done);
+    } catch (...) {
+        // A failed generation leaves no pages behind.
+        checkpoints_.clear();
+        throw;
+    }
     return pageCount();
 }
 

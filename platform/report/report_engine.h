@@ -89,7 +89,8 @@ public:
     Report& report() { return report_; }
 
     // Runs the layout pass over all rows. progress is called as each page is started (1-based),
-    // sink with each finished page; neither is kept. Returns the page count.
+    // sink with each finished page; neither is kept. Returns the page count. An error raised while
+    // laying out (a before-print handler, the data source) leaves the report with no pages.
     int generate(const std::function<void(int)>& progress = {},
                  const std::function<void(const Page&)>& sink = {});
     bool generated() const;

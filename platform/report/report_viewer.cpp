@@ -31,7 +31,14 @@ protected:
         painter.save();
         painter.translate(dead, dead);
         painter.setClipRect(QRect(QPoint(0, 0), page));
-        engine->paintPage(painter, viewer_->current_, viewer_->scale());
+        try {
+            engine->paintPage(painter, viewer_->current_, viewer_->scale());
+        } catch (const std::exception& e) {
+            // Nothing may unwind through painting; the page stays blank and the status says why.
+            painter.restore();
+            viewer_->setStatus(QString::fromUtf8(e.what()));
+            return;
+        }
         painter.restore();
     }
 
@@ -66,7 +73,14 @@ void ReportViewer::setReport(Report* report) {
 void ReportViewer::generate() {
     if (!engine_)
         return;
-    engine_->generate([this](int page) { setStatus(QStringLiteral("Gerando página %1...").arg(page)); });
+    current_ = 0;
+    try {
+        engine_->generate([this](int page) { setStatus(QStringLiteral("Gerando página %1...").arg(page)); });
+    } catch (...) {
+        setStatus(QString());
+        updateCanvas();
+        throw;
+    }
     setStatus(QString());
     current_ = 0;
     updateCanvas();

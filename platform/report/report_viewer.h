@@ -28,6 +28,7 @@ public:
     ReportEngine* engine() const { return engine_.get(); }
 
     // Generates the report's pages (the status text follows the progress) and shows the first page.
+    // An error while generating propagates; the viewer is then left with no pages.
     void generate();
     int pageCount() const;
     // The page shown, 1-based; 0 while nothing is generated.

@@ -1,5 +1,6 @@
 #include "NumEdit.h"
 #include "U_Preview.h"
+#include "ui_testing.h"
 #include "widget_helpers.h"
 
 #include <QComboBox>
@@ -19,6 +20,7 @@ using namespace tavro::report;
 using tavro::framework::TF_Preview;
 using tavro::test::pressKey;
 using tavro::test::typeText;
+using tavro::ui::TForm;
 
 namespace {
 
@@ -26,7 +28,7 @@ namespace {
 struct PreviewFixture : ::testing::Test {
     MemoryDataSource data{{"N"}};
     Report report;
-    QWidget owner;
+    tavro::ui::TForm owner;
 
     PreviewFixture() {
         report.page = PageSetup::a4();
@@ -36,24 +38,24 @@ struct PreviewFixture : ::testing::Test {
         report.band(BandKind::Detail, 10).add(Element::dataField("N", "N", 0, 0, 50, 8));
     }
 
-    // Shows the preview modally through Execute and acts on it while it is up; the preview is
-    // closed afterwards if the actions left it open.
+    // Creates the preview as a caller does, shows the report through Execute and acts on the form
+    // while it is up; the preview is closed afterwards if the actions left it open, then freed.
     void whileShown(const std::function<void(TF_Preview&)>& act) {
-        TF_Preview preview(&owner);
+        auto* preview = TForm::Create<TF_Preview>(&owner);
         bool acted = false;
-        QTimer::singleShot(0, [&] {
-            auto* shown = qobject_cast<TF_Preview*>(QApplication::activeModalWidget());
-            ASSERT_EQ(shown, &preview);
+        tavro::ui::testing::whileModal<TF_Preview>([&](TF_Preview* shown) {
+            ASSERT_EQ(shown, preview);
             ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
             QApplication::processEvents();
             act(*shown);
             acted = true;
             if (shown->isVisible())
-                shown->close();
+                shown->Close();
         });
-        preview.Execute(report);
+        preview->Execute(report);
         EXPECT_TRUE(acted);
-        EXPECT_FALSE(preview.isVisible());
+        EXPECT_FALSE(preview->isVisible());
+        preview->Free();
     }
 };
 
@@ -77,23 +79,25 @@ TEST_F(PreviewFixture, OpensOnPageOneAtPageWidthWithTheFieldReadingOne) {
 }
 
 TEST_F(PreviewFixture, EachShowingGeneratesAgainOnItsFirstEntry) {
-    TF_Preview preview(&owner);
+    auto* preview = TForm::Create<TF_Preview>(&owner);
     int generations = 0;
-    QObject::connect(preview.ppViewer1, &ReportViewer::statusChanged, [&] {
-        if (preview.ppViewer1->statusText() == "Gerando página 1...")
+    QObject::connect(preview->ppViewer1, &ReportViewer::statusChanged, [&] {
+        if (preview->ppViewer1->statusText() == "Gerando página 1...")
             ++generations;
     });
     for (int showing = 0; showing < 2; ++showing) {
-        QTimer::singleShot(0, [&] {
-            EXPECT_TRUE(QTest::qWaitForWindowActive(&preview));
-            preview.NumEdit1->clearFocus();
-            preview.NumEdit1->setFocus();
+        tavro::ui::testing::whileModal<TF_Preview>([&](TF_Preview* shown) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+            // Entering the field again within the same showing generates nothing more.
+            shown->AdrockComboBox1->setFocus();
+            shown->NumEdit1->setFocus();
             QApplication::processEvents();
-            preview.close();
+            shown->Close();
         });
-        preview.Execute(report);
+        preview->Execute(report);
     }
     EXPECT_EQ(generations, 2);
+    preview->Free();
 }
 
 TEST_F(PreviewFixture, TypedPageWithEnterOrTab) {
@@ -257,8 +261,7 @@ TEST_F(PreviewFixture, MenuShortcutsWinOverTheField) {
         QApplication::processEvents();
         EXPECT_TRUE(f.NumEdit1->hasFocus());
         QTest::keyClick(f.NumEdit1, Qt::Key_Escape);
-        QApplication::processEvents();
-        EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(f.ModalResult(), tavro::ui::mrCancel) << "Esc ends the showing";
     });
 }
 
@@ -277,8 +280,24 @@ TEST_F(PreviewFixture, CtrlPOpensThePrintDialogAndCancelPrintsNothing) {
     });
 }
 
+TEST_F(PreviewFixture, AReportErrorReachesTheApplicationsExceptionEvent) {
+    QStringList errors;
+    tavro::ui::Application::OnException = [&](const std::exception& e) {
+        errors << QString::fromUtf8(e.what());
+    };
+    report.detail->beforePrint = [](Band&) { throw std::runtime_error("falha ao gerar"); };
+    whileShown([](TF_Preview& f) {
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_FALSE(f.Executed) << "the next entry into the page field tries again";
+        EXPECT_EQ(f.ppViewer1->pageCount(), 0);
+    });
+    tavro::ui::Application::clearOnException();
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_EQ(errors.count("falha ao gerar"), errors.size());
+}
+
 TEST_F(PreviewFixture, PopupMenuItemsInOrder) {
-    TF_Preview f;
+    TF_Preview f(&owner);
     QStringList items;
     for (const QAction* a : f.PopupMenu1->actions())
         items << (a->isSeparator() ? "-" : a->text() + " " + a->shortcut().toString());

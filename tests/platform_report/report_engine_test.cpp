@@ -239,6 +239,19 @@ TEST(ReportPages, PageNumbersAndPagesLaidAgainMatchTheGeneratedOnes) {
     }
 }
 
+TEST(ReportPages, AFailingBeforePrintLeavesNoPages) {
+    SmallReport r;
+    r.rows(std::vector<QString>(20, "A"));
+    r.report.detail->beforePrint = [&r](Band&) {
+        if (r.data.position() == 12)
+            throw std::runtime_error("falha");
+    };
+    ReportEngine engine(r.report);
+    EXPECT_THROW(engine.generate(), std::runtime_error);
+    EXPECT_EQ(engine.pageCount(), 0);
+    EXPECT_FALSE(engine.generated());
+}
+
 TEST(ReportLabels, BeforePrintChangesALabelForThatPrintingOnly) {
     SmallReport r;
     r.rows({"A", "B"});
