@@ -22,7 +22,7 @@ void generate(benchmark::State& state, const tavro::hostdb::DemoOptions& options
         {
             auto db = tavro::hostdb::openAdmin(path.toStdString());
             auto summary = tavro::hostdb::generateDemo(db.handle(), options);
-            lots = summary.lots();
+            lots = summary.lots;
             labels = static_cast<double>(summary.preLabels);
         }
         bytes = static_cast<double>(QFile(path).size());

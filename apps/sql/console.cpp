@@ -193,7 +193,7 @@ int create(const Options& o, std::ostream& out, std::ostream& err) {
     std::string credentials = credentialsPathFor(o.db);
     writeCredentials(credentials,
                      {{"user", demoUser}, {"password", demoPassword}, {"role_password", rolePassword}});
-    out << "created " << o.db << ": " << summary.lots() << " lots, " << summary.preLabels << " pre-labels, "
+    out << "created " << o.db << ": " << summary.lots << " lots, " << summary.preLabels << " pre-labels, "
         << summary.companies << " companies\n"
         << "credentials in " << credentials << " (owner only)\n";
     return 0;

@@ -1,0 +1,37 @@
+#include "host_session.h"
+
+#include "oracle_connection.h"
+
+namespace tavro::hosting {
+
+QStringList sessionParameters(const SessionSettings& s) {
+    return {QStringLiteral("SERVER NAME=") + s.databasePath,
+            QStringLiteral("USER NAME=") + s.user,
+            QStringLiteral("PASSWORD=") + s.password,
+            QStringLiteral("NET PROTOCOL=TNS"),
+            QStringLiteral("OPEN MODE=READ/WRITE"),
+            QStringLiteral("SQLPASSTHRU MODE=SHARED AUTOCOMMIT"),
+            QStringLiteral("ENABLE BCD=FALSE"),
+            QStringLiteral("ENABLE INTEGERS=FALSE"),
+            QStringLiteral("LANGUAGE=") + QString::number(s.language),
+            QStringLiteral("DEFAULT COMPANY=") + QString::number(s.defaultCompany)};
+}
+
+void prepareSession(sqlite3* db, const SessionSettings& settings) {
+    data::OracleConnection oracle(db);
+    oracle.execute("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    oracle.execute("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(:empresa); END;",
+                   {{"empresa", static_cast<double>(settings.defaultCompany)}});
+    oracle.execute("delete tavro.tavro_session where name like '*BDE*%'");
+    int order = 0;
+    for (const QString& line : sessionParameters(settings)) {
+        int eq = line.indexOf(QLatin1Char('='));
+        oracle.execute(
+            "insert into tavro.tavro_session (name, c_value, n_value) values (:name, :valor, :ordem)",
+            {{"name", ("*BDE*" + line.left(eq)).toStdString()},
+             {"valor", line.mid(eq + 1).toStdString()},
+             {"ordem", static_cast<double>(++order)}});
+    }
+}
+
+} // namespace tavro::hosting

@@ -1,0 +1,93 @@
+#include "module_entry.h"
+
+#include "U_Datamodule_Library.h"
+#include "U_SeparacaoLotes.h"
+#include "U_TAVRO.h"
+#include "format_settings.h"
+#include "hostdb.h"
+#include "ui_application.h"
+
+#include <QLocale>
+
+#include <utility>
+
+namespace tavro::host {
+
+using session::DataModule_Library;
+
+void ModuleLoad() {
+    // The database component connects by itself (never in the host's normal use) through the host
+    // database's own login.
+    data::TDatabase::SetConnectionFactory([](const data::LoginParams& login) {
+        return hostdb::open(login.serverName.toStdString(),
+                            {login.userName.toStdString(), login.password.toStdString()});
+    });
+    // The global forms of the module join here, in their order, before the data module.
+    DataModule_Library = new session::TDataModule_Library();
+    data::FormatSettings settings = data::FormatSettings::fromLocale(QLocale::system());
+    settings.shortDateFormat = QStringLiteral("dd/mm/yyyy");
+    data::setFormatSettings(settings);
+}
+
+int languageFromParams(const QStringList& params) {
+    for (const QString& line : params) {
+        int eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0 || line.left(eq).compare(QLatin1String("LANGUAGE"), Qt::CaseInsensitive) != 0)
+            continue;
+        bool ok = false;
+        int language = line.mid(eq + 1).trimmed().toInt(&ok);
+        return ok ? language : 1;
+    }
+    return 1;
+}
+
+void DBSync(sqlite3* DatabaseHandle) {
+    auto& database = DataModule_Library->Database1;
+    database.CloseDataSets();
+    if (database.Connected())
+        database.Close();
+    database.AttachHandle(DatabaseHandle);
+    QString text = session::LeParametrosSessao();
+    database.DetachHandle();
+    QStringList params = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    database.SetParams(params);
+    database.AttachHandle(DatabaseHandle);
+    DataModule_Library->siLangDispatcher_Main.setActiveLanguage(languageFromParams(params));
+}
+
+void Ex_F_SeparacaoLotes(bool Modal) {
+    ui::Application::CreateForm(lots::F_SeparacaoLotes);
+    ExibeSeparacaoLotes(lots::F_SeparacaoLotes, Modal);
+}
+
+void ExibeSeparacaoLotes(ui::TForm* screen, bool Modal, const std::function<QDateTime()>& localClock) {
+    QDateTime server = session::DataServidor();
+    QDateTime local = localClock();
+    if (!Modal) {
+        screen->Show();
+        return;
+    }
+    // More than 3 hours (0.125 of a day) apart, in either direction, refuses the screen. Compared in
+    // milliseconds so that exactly 3 hours passes whatever the rounding of day fractions.
+    constexpr qint64 limit = 3LL * 60 * 60 * 1000;
+    qint64 difference = local.msecsTo(server);
+    if (difference > limit || difference < -limit)
+        ui::Application::MessageBox(QString::fromUtf8(kClockWarning), ui::Application::Title(),
+                                    ui::MB_OK | ui::MB_ICONWARNING);
+    else
+        screen->ShowModal();
+    if (screen == lots::F_SeparacaoLotes)
+        lots::F_SeparacaoLotes = nullptr;
+    screen->Free();
+}
+
+void LibExit() {
+    // No error may reach a form that is about to be freed.
+    ui::Application::clearOnException();
+    delete std::exchange(DataModule_Library, nullptr);
+    // Forms still owned by the application (a modeless screen left open) go before the library does.
+    ui::Application::DestroyForms();
+    lots::F_SeparacaoLotes = nullptr;
+}
+
+} // namespace tavro::host
