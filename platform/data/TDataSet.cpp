@@ -31,6 +31,7 @@ void TDataSet::Open() {
         openCursor();
     } catch (...) {
         closeCursor();
+        releaseResources();
         allFetched_ = true;
         throw;
     }
@@ -38,7 +39,7 @@ void TDataSet::Open() {
     try {
         fetchOne();
     } catch (...) {
-        closeCursor();
+        releaseResources();
         state_ = TDataSetState::dsInactive;
         rows_.clear();
         allFetched_ = true;
@@ -142,7 +143,16 @@ bool TDataSet::fetchOne() {
     if (allFetched_)
         return false;
     std::vector<QVariant> values(fields_.size());
-    if (!fetchRow(values)) {
+    bool read = false;
+    try {
+        read = fetchRow(values);
+    } catch (...) {
+        // A statement that failed is not stepped again: it would start over.
+        allFetched_ = true;
+        closeCursor();
+        throw;
+    }
+    if (!read) {
         allFetched_ = true;
         closeCursor();
         return false;

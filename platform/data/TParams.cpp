@@ -3,6 +3,8 @@
 #include "db_errors.h"
 #include "format_settings.h"
 
+#include <algorithm>
+
 namespace tavro::data {
 
 namespace {

@@ -645,3 +645,50 @@ TEST_F(QueryTest, ExecSqlBindsParametersAndCountsRows) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(QueryTest, FieldRulesWhileEditing) {
+    auto q = query("select e.codigo_empresa, e.razao_social, e.logotipo from tavro_fis.empresa e\n"
+                   "order by e.codigo_empresa");
+    TUpdateSQL update;
+    update.ModifySQL.SetText("/* inserido para permitir alterar */");
+    update.InsertSQL.SetText("/* inserido para permitir inserir */");
+    q->UpdateObject = &update;
+    q->CachedUpdates = true;
+    q->Open();
+    TField& logo = q->FieldByName("LOGOTIPO");
+    TField& code = q->FieldByName("CODIGO_EMPRESA");
+    code.ReadOnly = true;
+
+    q->Edit();
+    EXPECT_FALSE(logo.Modified());
+    logo.SetValue(QByteArray("\x89PNG", 4));
+    EXPECT_TRUE(logo.Modified());
+    EXPECT_THROW(code.SetAsInteger(9), EDatabaseError);
+    try {
+        q->FieldByName("RAZAO_SOCIAL").SetAsFloat(1.5);
+        EXPECT_EQ(q->FieldByName("RAZAO_SOCIAL").AsString(), "1,5");
+        code.ReadOnly = false;
+        code.SetAsString("abc");
+        FAIL() << "a text that is no number was taken";
+    } catch (const EDatabaseError& error) {
+        EXPECT_STREQ(error.what(), "'abc' is not a valid floating point value");
+    }
+    code.SetAsString("");
+    EXPECT_TRUE(code.IsNull());
+    q->Post();
+    EXPECT_FALSE(logo.Modified());
+    EXPECT_EQ(logo.Value().toByteArray(), QByteArray("\x89PNG", 4));
+
+    // A new record has no old values; a failing new-record handler leaves no record behind.
+    q->Insert();
+    EXPECT_FALSE(code.OldValue().isValid());
+    q->Cancel();
+    q->OnNewRecord = [](TDataSet&) { throw std::runtime_error("no"); };
+    EXPECT_THROW(q->Append(), std::runtime_error);
+    EXPECT_EQ(q->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(q->RecordCount(), 3);
+}
+
+} // namespace
