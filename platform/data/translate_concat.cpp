@@ -14,30 +14,18 @@ namespace tavro::data::translate {
 
 namespace {
 
-enum class AtomKind { Primary, Concat, Arithmetic, Other };
+enum class AtomKind { Primary, Case, Concat, Arithmetic, Other };
 
 struct Atom {
     AtomKind kind = AtomKind::Other;
-    Tokens tokens; // already rewritten inside
+    std::size_t begin = 0; // token range
+    std::size_t end = 0;
 };
 
-bool isSign(const Atom& atom) {
-    return atom.kind == AtomKind::Arithmetic && (atom.tokens[0].text == "+" || atom.tokens[0].text == "-");
-}
+void appendConcatenation(TokenSpan t, Tokens& out);
 
-// Appends t[begin, end) with the inside of every parenthesised group rewritten.
-void appendRewritten(TokenSpan t, std::size_t begin, std::size_t end, Tokens& out) {
-    for (std::size_t i = begin; i < end; ++i) {
-        if (isOperator(t[i], "(")) {
-            const std::size_t close = closingParen(t, i);
-            out.push_back(t[i]);
-            append(out, rewriteConcatenation(t.subspan(i + 1, close - i - 1)));
-            out.push_back(t[close]);
-            i = close;
-        } else {
-            out.push_back(t[i]);
-        }
-    }
+bool isPrimary(const Atom& atom) {
+    return atom.kind == AtomKind::Primary || atom.kind == AtomKind::Case;
 }
 
 // Index of the END that closes the CASE at `start`.
@@ -54,7 +42,8 @@ std::size_t caseEnd(TokenSpan t, std::size_t start) {
     throw TranslationError("CASE without END at position " + std::to_string(t[start].position));
 }
 
-// One past the last token of the primary that starts with the name at `i`.
+// One past the last token of the primary that starts with the name at `i`: its qualifiers,
+// arguments, outer-join marker and OVER clause.
 std::size_t primaryEnd(TokenSpan t, std::size_t i) {
     std::size_t j = readDottedName(t, i).end;
     if (j + 1 < t.size() && isOperator(t[j], ".") && isOperator(t[j + 1], "*"))
@@ -73,114 +62,129 @@ std::vector<Atom> readAtoms(TokenSpan t) {
     atoms.reserve(t.size());
     for (std::size_t i = 0; i < t.size();) {
         const Token& token = t[i];
-        Atom atom;
-        std::size_t next = i + 1;
+        Atom atom{AtomKind::Other, i, i + 1};
         if (isOperator(token, "(")) {
             atom.kind = AtomKind::Primary;
-            next = closingParen(t, i) + 1;
-            appendRewritten(t, i, next, atom.tokens);
+            atom.end = closingParen(t, i) + 1;
         } else if (isWord(token, "CASE")) {
-            const std::size_t end = caseEnd(t, i);
+            atom.kind = AtomKind::Case;
+            atom.end = caseEnd(t, i) + 1;
+        } else if (isWord(token, "NULL") || token.kind == TokenKind::String ||
+                   token.kind == TokenKind::Number || token.kind == TokenKind::Parameter) {
             atom.kind = AtomKind::Primary;
-            atom.tokens.push_back(token);
-            append(atom.tokens, rewriteConcatenation(t.subspan(i + 1, end - i - 1)));
-            atom.tokens.push_back(t[end]);
-            next = end + 1;
-        } else if (isWord(token, "NULL")) {
-            atom.kind = AtomKind::Primary;
-            atom.tokens.push_back(token);
         } else if (isNamePart(token)) {
             atom.kind = AtomKind::Primary;
-            next = primaryEnd(t, i);
-            appendRewritten(t, i, next, atom.tokens);
-        } else if (token.kind == TokenKind::String || token.kind == TokenKind::Number ||
-                   token.kind == TokenKind::Parameter) {
-            atom.kind = AtomKind::Primary;
-            atom.tokens.push_back(token);
-        } else {
-            const bool arithmetic = isOperator(token, "+") || isOperator(token, "-") ||
-                                    isOperator(token, "*") || isOperator(token, "/") ||
-                                    isOperator(token, "%");
-            atom.kind = isOperator(token, "||") ? AtomKind::Concat
-                        : arithmetic            ? AtomKind::Arithmetic
-                                                : AtomKind::Other;
-            atom.tokens.push_back(token);
+            atom.end = primaryEnd(t, i);
+        } else if (isOperator(token, "||")) {
+            atom.kind = AtomKind::Concat;
+        } else if (isOperator(token, "+") || isOperator(token, "-") || isOperator(token, "*") ||
+                   isOperator(token, "/") || isOperator(token, "%")) {
+            atom.kind = AtomKind::Arithmetic;
         }
-        atoms.push_back(std::move(atom));
-        i = next;
+        atoms.push_back(atom);
+        i = atom.end;
     }
     return atoms;
 }
 
-[[noreturn]] void missingOperand(const Atom& concat) {
-    throw TranslationError("missing operand of || at position " + std::to_string(concat.tokens[0].position));
+[[noreturn]] void missingOperand(const Token& concat) {
+    throw TranslationError("missing operand of || at position " + std::to_string(concat.position));
 }
 
-// First atom of the operand that ends just before the '||' at `k` (not before `floor`).
-std::size_t operandStart(const std::vector<Atom>& atoms, std::size_t floor, std::size_t k) {
-    if (k == floor || atoms[k - 1].kind != AtomKind::Primary)
-        missingOperand(atoms[k]);
-    std::size_t start = k - 1;
-    while (true) {
-        std::size_t p = start;
-        while (p > floor && isSign(atoms[p - 1]) &&
-               (p - 1 == floor || atoms[p - 2].kind != AtomKind::Primary))
-            --p; // unary signs
-        start = p;
-        if (p >= floor + 2 && atoms[p - 1].kind == AtomKind::Arithmetic &&
-            atoms[p - 2].kind == AtomKind::Primary) {
-            start = p - 2;
-            continue;
+class Chains {
+public:
+    Chains(TokenSpan t, const std::vector<Atom>& atoms) : t_(t), atoms_(atoms) {}
+
+    bool isSign(std::size_t a) const {
+        return atoms_[a].kind == AtomKind::Arithmetic &&
+               (isOperator(t_[atoms_[a].begin], "+") || isOperator(t_[atoms_[a].begin], "-"));
+    }
+
+    // First atom of the operand that ends just before the '||' at `k` (not before `floor`).
+    std::size_t operandStart(std::size_t floor, std::size_t k) const {
+        if (k == floor || !isPrimary(atoms_[k - 1]))
+            missingOperand(t_[atoms_[k].begin]);
+        std::size_t start = k - 1;
+        while (true) {
+            std::size_t p = start;
+            while (p > floor && isSign(p - 1) && (p - 1 == floor || !isPrimary(atoms_[p - 2])))
+                --p; // unary signs
+            start = p;
+            if (p >= floor + 2 && atoms_[p - 1].kind == AtomKind::Arithmetic && isPrimary(atoms_[p - 2])) {
+                start = p - 2;
+                continue;
+            }
+            return start;
         }
-        return start;
+    }
+
+    // One past the last atom of the operand that starts just after the '||' at `k`.
+    std::size_t operandEnd(std::size_t k) const {
+        std::size_t j = k + 1;
+        while (j < atoms_.size() && isSign(j))
+            ++j;
+        if (j >= atoms_.size() || !isPrimary(atoms_[j]))
+            missingOperand(t_[atoms_[k].begin]);
+        std::size_t end = j + 1;
+        while (end < atoms_.size() && atoms_[end].kind == AtomKind::Arithmetic) {
+            std::size_t q = end + 1;
+            while (q < atoms_.size() && isSign(q))
+                ++q;
+            if (q >= atoms_.size() || !isPrimary(atoms_[q]))
+                break;
+            end = q + 1;
+        }
+        return end;
+    }
+
+private:
+    TokenSpan t_;
+    const std::vector<Atom>& atoms_;
+};
+
+// Writes the atom with the inside of its parentheses (or of CASE ... END) rewritten.
+void appendAtom(TokenSpan t, const Atom& atom, Tokens& out) {
+    if (atom.kind == AtomKind::Case) {
+        out.push_back(t[atom.begin]);
+        appendConcatenation(t.subspan(atom.begin + 1, atom.end - atom.begin - 2), out);
+        out.push_back(t[atom.end - 1]);
+        return;
+    }
+    for (std::size_t i = atom.begin; i < atom.end; ++i) {
+        out.push_back(t[i]);
+        if (isOperator(t[i], "(")) {
+            const std::size_t close = closingParen(t, i);
+            appendConcatenation(t.subspan(i + 1, close - i - 1), out);
+            out.push_back(t[close]);
+            i = close;
+        }
     }
 }
 
-// One past the last atom of the operand that starts just after the '||' at `k`.
-std::size_t operandEnd(const std::vector<Atom>& atoms, std::size_t k) {
-    std::size_t j = k + 1;
-    while (j < atoms.size() && isSign(atoms[j]))
-        ++j;
-    if (j >= atoms.size() || atoms[j].kind != AtomKind::Primary)
-        missingOperand(atoms[k]);
-    std::size_t end = j + 1;
-    while (end < atoms.size() && atoms[end].kind == AtomKind::Arithmetic) {
-        std::size_t q = end + 1;
-        while (q < atoms.size() && isSign(atoms[q]))
-            ++q;
-        if (q >= atoms.size() || atoms[q].kind != AtomKind::Primary)
-            break;
-        end = q + 1;
+void appendConcatenation(TokenSpan t, Tokens& out) {
+    if (std::none_of(t.begin(), t.end(), [](const Token& token) { return isOperator(token, "||"); })) {
+        append(out, t);
+        return;
     }
-    return end;
-}
-
-} // namespace
-
-Tokens rewriteConcatenation(TokenSpan tokens) {
-    if (std::none_of(tokens.begin(), tokens.end(), [](const Token& t) { return isOperator(t, "||"); }))
-        return Tokens(tokens.begin(), tokens.end());
-
-    std::vector<Atom> atoms = readAtoms(tokens);
-    Tokens out;
-    out.reserve(tokens.size() + 8);
-    std::size_t cursor = 0;
+    const std::vector<Atom> atoms = readAtoms(t);
+    const Chains chains(t, atoms);
+    std::size_t cursor = 0; // atoms before it are written
     for (std::size_t k = 0; k < atoms.size(); ++k) {
         if (atoms[k].kind != AtomKind::Concat)
             continue;
-        const std::size_t start = operandStart(atoms, cursor, k);
+        const std::size_t start = chains.operandStart(cursor, k);
         std::vector<std::pair<std::size_t, std::size_t>> operands{{start, k}};
         std::size_t j = k;
         while (j < atoms.size() && atoms[j].kind == AtomKind::Concat) {
-            const std::size_t end = operandEnd(atoms, j);
+            const std::size_t end = chains.operandEnd(j);
             operands.emplace_back(j + 1, end);
             j = end;
         }
         for (std::size_t a = cursor; a < start; ++a)
-            append(out, atoms[a].tokens);
+            appendAtom(t, atoms[a], out);
 
-        Token function = makeIdentifier(dialect::kConcat, atoms[start].tokens[0].space);
-        function.position = atoms[start].tokens[0].position;
+        Token function = makeIdentifier(dialect::kConcat, t[atoms[start].begin].space);
+        function.position = t[atoms[start].begin].position;
         out.push_back(std::move(function));
         out.push_back(makeOperator("("));
         for (std::size_t n = 0; n < operands.size(); ++n) {
@@ -188,7 +192,7 @@ Tokens rewriteConcatenation(TokenSpan tokens) {
                 out.push_back(makeOperator(","));
             const std::size_t first = out.size();
             for (std::size_t a = operands[n].first; a < operands[n].second; ++a)
-                append(out, atoms[a].tokens);
+                appendAtom(t, atoms[a], out);
             out[first].space = n ? " " : "";
         }
         out.push_back(makeOperator(")"));
@@ -196,7 +200,15 @@ Tokens rewriteConcatenation(TokenSpan tokens) {
         k = j - 1;
     }
     for (std::size_t a = cursor; a < atoms.size(); ++a)
-        append(out, atoms[a].tokens);
+        appendAtom(t, atoms[a], out);
+}
+
+} // namespace
+
+Tokens rewriteConcatenation(TokenSpan tokens) {
+    Tokens out;
+    out.reserve(tokens.size() + 16);
+    appendConcatenation(tokens, out);
     return out;
 }
 

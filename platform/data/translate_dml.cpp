@@ -23,7 +23,7 @@ struct TableRef {
 // The table reference at `i`: a table name and an optional alias.
 TableRef readTable(TokenSpan t, std::size_t i, const Catalog& catalog, const Token& statement) {
     if (i >= t.size() || !isNamePart(t[i]))
-        throw TranslationError("missing table name in " + statement.name +
+        throw TranslationError("missing table name in " + std::string(statement.name) +
                                at(i < t.size() ? t[i] : statement));
     TableRef table;
     table.name = readDottedName(t, i);
@@ -62,7 +62,7 @@ void appendAssignedValue(TokenSpan value, ColumnKind kind, Tokens& out, const Ca
     out.push_back(makeOperator("("));
     const std::size_t first = out.size();
     rewriteNested(value, out, catalog);
-    out[first].space.clear();
+    out[first].space = "";
     out.push_back(makeOperator(")"));
 }
 
@@ -84,7 +84,7 @@ Tokens rewriteDelete(TokenSpan t, const Catalog& catalog) {
     appendTable(t, table, out);
     const TokenSpan rest = t.subspan(table.end);
     if (!rest.empty() && !isWord(rest[0], "WHERE"))
-        throw TranslationError("unexpected " + rest[0].text + " in DELETE" + at(rest[0]));
+        throw TranslationError("unexpected " + std::string(rest[0].text) + " in DELETE" + at(rest[0]));
     rewriteNested(rest, out, catalog);
     return out;
 }
@@ -114,7 +114,7 @@ Tokens rewriteUpdate(TokenSpan t, const Catalog& catalog) {
         if (target.end >= a.size() || !isOperator(a[target.end], "="))
             throw TranslationError("missing '=' in the SET list" + at(a[0]));
         // SQLite takes no qualified target: alias.column -> column.
-        const Token& column = a[target.parts.back()];
+        const Token& column = a[target.last()];
         Token written = column;
         written.space = a[0].space;
         out.push_back(std::move(written));
@@ -151,10 +151,11 @@ Tokens rewriteInsert(TokenSpan t, const Catalog& catalog) {
         return out;
     }
     if (!isWord(rest[0], "VALUES") || rest.size() < 3 || !isOperator(rest[1], "("))
-        throw TranslationError("unexpected " + rest[0].text + " in INSERT" + at(rest[0]));
+        throw TranslationError("unexpected " + std::string(rest[0].text) + " in INSERT" + at(rest[0]));
     const std::size_t close = closingParen(rest, 1);
     if (close + 1 != rest.size())
-        throw TranslationError("unexpected " + rest[close + 1].text + " in INSERT" + at(rest[close + 1]));
+        throw TranslationError("unexpected " + std::string(rest[close + 1].text) + " in INSERT" +
+                               at(rest[close + 1]));
     out.push_back(rest[0]);
     out.push_back(rest[1]);
     const auto values = splitTopLevelCommas(rest.subspan(2, close - 2));
@@ -164,7 +165,7 @@ Tokens rewriteInsert(TokenSpan t, const Catalog& catalog) {
         ColumnKind kind = ColumnKind::Unknown;
         if (columns.size() == values.size() && !columns[k].empty()) {
             const TokenSpan c = columns[k];
-            kind = kindOf(catalog, table, c[readDottedName(c, 0).parts.back()]);
+            kind = kindOf(catalog, table, c[readDottedName(c, 0).last()]);
         }
         appendAssignedValue(values[k], kind, out, catalog);
     }

@@ -91,7 +91,7 @@ std::vector<Conjunct> splitConjuncts(TokenSpan where) {
 
 // The name by which the conjunct's columns refer to a FROM item.
 std::string referenceName(const Token& t) {
-    return t.name;
+    return std::string(t.name);
 }
 
 // The table whose columns carry (+) in the conjunct, or empty.
@@ -144,16 +144,18 @@ FromItem readFromItem(TokenSpan tokens, const Token& position) {
     } else if (isNamePart(tokens[0])) {
         const DottedName name = readDottedName(tokens, 0);
         end = name.end;
-        last = &tokens[name.parts.back()];
+        last = &tokens[name.last()];
     } else {
-        throw TranslationError("unexpected " + tokens[0].text + " in the FROM list" + at(tokens[0]));
+        throw TranslationError("unexpected " + std::string(tokens[0].text) + " in the FROM list" +
+                               at(tokens[0]));
     }
     if (end < tokens.size() && isWord(tokens[end], "AS"))
         ++end;
     if (end < tokens.size() && isNamePart(tokens[end]))
         last = &tokens[end++];
     if (end != tokens.size())
-        throw TranslationError("unexpected " + tokens[end].text + " in the FROM list" + at(tokens[end]));
+        throw TranslationError("unexpected " + std::string(tokens[end].text) + " in the FROM list" +
+                               at(tokens[end]));
     if (last)
         item.name = referenceName(*last);
     return item;
@@ -284,7 +286,7 @@ void rewriteFromAndWhere(const Token* fromKeyword, TokenSpan from, const Token* 
             rewriteNested(item.tokens, out, catalog);
             continue;
         }
-        out.push_back(makeIdentifier("LEFT", "\n "));
+        out.push_back(makeIdentifier("LEFT"));
         out.push_back(makeIdentifier("JOIN"));
         const std::size_t first = out.size();
         rewriteNested(item.tokens, out, catalog);

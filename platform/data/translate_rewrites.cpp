@@ -3,6 +3,7 @@
 #include "oracle_dialect.h"
 #include "translate_syntax.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -19,7 +20,7 @@ bool inTablePosition(TokenSpan t, std::size_t i) {
 }
 
 std::string schemaOf(const Token& t) {
-    return t.kind == TokenKind::QuotedIdentifier ? upperCase(t.name) : t.name;
+    return t.kind == TokenKind::QuotedIdentifier ? upperCase(t.name) : std::string(t.name);
 }
 
 Token withPlace(Token token, const Token& original) {
@@ -30,70 +31,57 @@ Token withPlace(Token token, const Token& original) {
 
 } // namespace
 
-void mapNamesAndRoutines(Tokens& tokens, const Catalog& catalog, RoutineCalls calls) {
-    const TokenSpan t(tokens);
-    Tokens out;
-    out.reserve(tokens.size() + 8);
-    for (std::size_t i = 0; i < t.size();) {
-        const Token& first = t[i];
-        const bool startsName =
-            (first.kind == TokenKind::Identifier || first.kind == TokenKind::QuotedIdentifier) &&
-            !(i > 0 && isOperator(t[i - 1], "."));
-        const DottedName name = startsName ? readDottedName(t, i) : DottedName{};
-        if (!startsName || name.size() < 2) {
-            out.push_back(first);
-            ++i;
-            continue;
-        }
-        const bool called = name.end < t.size() && isOperator(t[name.end], "(");
-        if (calls == RoutineCalls::Resolve && !inTablePosition(t, i)) {
-            if (auto routine = resolveRoutine(catalog, t, name)) {
-                out.push_back(withPlace(makeIdentifier(routine->sqlName), first));
-                if (!called) {
-                    out.push_back(makeOperator("("));
-                    out.push_back(makeOperator(")"));
-                }
-                i = name.end;
-                continue;
+bool rewriteDottedName(TokenSpan t, std::size_t& i, Tokens& out, const Catalog& catalog, RoutineCalls calls) {
+    const Token& first = t[i];
+    if ((first.kind != TokenKind::Identifier && first.kind != TokenKind::QuotedIdentifier) ||
+        (i > 0 && isOperator(t[i - 1], ".")))
+        return false;
+    const DottedName name = readDottedName(t, i);
+    if (name.size() < 2)
+        return false;
+    const bool called = name.end < t.size() && isOperator(t[name.end], "(");
+    if (calls == RoutineCalls::Resolve && !inTablePosition(t, i)) {
+        if (auto routine = resolveRoutine(catalog, t, name)) {
+            out.push_back(withPlace(makeIdentifier(routine->sqlName), first));
+            if (!called) {
+                out.push_back(makeOperator("("));
+                out.push_back(makeOperator(")"));
             }
-            if (called)
-                throw TranslationError("unknown package routine " + dottedText(t, name));
+            i = name.end;
+            return true;
         }
-        const std::string schema = schemaOf(first);
-        if (name.size() <= 3 && catalog.isSchema(schema)) {
-            const Token& table = t[name.parts[1]];
-            out.push_back(withPlace(makeQuoted(schema + "." + table.name), first));
-            for (std::size_t j = name.parts[1] + 1; j < name.end; ++j)
-                out.push_back(t[j]);
-        } else {
-            for (std::size_t j = i; j < name.end; ++j)
-                out.push_back(t[j]);
-        }
-        i = name.end;
+        if (called)
+            throw TranslationError("unknown package routine " + dottedText(t, name));
     }
-    tokens = std::move(out);
+    const std::string schema = schemaOf(first);
+    if (name.size() <= 3 && catalog.isSchema(schema)) {
+        const Token& table = t[name.part(1)];
+        out.push_back(withPlace(makeQuoted(schema + "." + std::string(table.name)), first));
+        for (std::size_t j = name.part(1) + 1; j < name.end; ++j)
+            out.push_back(t[j]);
+    } else {
+        for (std::size_t j = i; j < name.end; ++j)
+            out.push_back(t[j]);
+    }
+    i = name.end;
+    return true;
 }
 
-void rewritePseudoColumns(Tokens& tokens) {
-    Tokens out;
-    out.reserve(tokens.size() + 8);
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        const Token& t = tokens[i];
-        const bool pseudo = isWord(t, "SYSDATE") || isWord(t, "USER");
-        const bool qualified = i > 0 && isOperator(tokens[i - 1], ".");
-        const bool followed =
-            i + 1 < tokens.size() && (isOperator(tokens[i + 1], "(") || isOperator(tokens[i + 1], "."));
-        const bool alias = i > 0 && (isWord(tokens[i - 1], "AS") || endsOperand(tokens[i - 1]));
-        if (!pseudo || qualified || followed || alias) {
-            out.push_back(t);
-            continue;
-        }
-        const std::string_view function = t.name == "SYSDATE" ? dialect::kSysdate : dialect::kUser;
-        out.push_back(withPlace(makeIdentifier(function), t));
-        out.push_back(makeOperator("("));
-        out.push_back(makeOperator(")"));
-    }
-    tokens = std::move(out);
+bool rewritePseudoColumn(TokenSpan t, std::size_t& i, Tokens& out) {
+    const Token& token = t[i];
+    if (!isWord(token, "SYSDATE") && !isWord(token, "USER"))
+        return false;
+    const bool qualified = i > 0 && isOperator(t[i - 1], ".");
+    const bool followed = i + 1 < t.size() && (isOperator(t[i + 1], "(") || isOperator(t[i + 1], "."));
+    const bool alias = i > 0 && (isWord(t[i - 1], "AS") || endsOperand(t[i - 1]));
+    if (qualified || followed || alias)
+        return false;
+    const std::string_view function = token.name == "SYSDATE" ? dialect::kSysdate : dialect::kUser;
+    out.push_back(withPlace(makeIdentifier(function), token));
+    out.push_back(makeOperator("("));
+    out.push_back(makeOperator(")"));
+    ++i;
+    return true;
 }
 
 namespace {
@@ -110,7 +98,7 @@ void checkTrimForm(TokenSpan t, std::size_t open) {
 
 } // namespace
 
-void rewriteBuiltinFunctions(Tokens& tokens) {
+bool rewriteBuiltinFunction(TokenSpan t, std::size_t& i, Tokens& out) {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> builtins = {{
         {"DECODE", dialect::kDecode},
         {"NVL", dialect::kNvl},
@@ -129,64 +117,79 @@ void rewriteBuiltinFunctions(Tokens& tokens) {
         {"LENGTH", dialect::kLength},
         {"INSTR", dialect::kInstr},
     }};
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        Token& t = tokens[i];
-        if (t.kind != TokenKind::Identifier || i + 1 >= tokens.size() || !isOperator(tokens[i + 1], "(") ||
-            (i > 0 && isOperator(tokens[i - 1], ".")))
+    const Token& token = t[i];
+    if (token.kind != TokenKind::Identifier || i + 1 >= t.size() || !isOperator(t[i + 1], "(") ||
+        (i > 0 && isOperator(t[i - 1], ".")))
+        return false;
+    for (const auto& [oracle, sqlite] : builtins) {
+        if (token.name != oracle)
             continue;
-        for (const auto& [oracle, sqlite] : builtins) {
-            if (t.name != oracle)
-                continue;
-            if (oracle == "TRIM")
-                checkTrimForm(tokens, i + 1);
-            t = withPlace(makeIdentifier(sqlite), t);
-            break;
-        }
+        if (oracle == "TRIM")
+            checkTrimForm(t, i + 1);
+        out.push_back(withPlace(makeIdentifier(sqlite), token));
+        ++i;
+        return true;
     }
+    return false;
 }
 
-void rewriteEmptyLiterals(Tokens& tokens) {
-    for (Token& t : tokens) {
-        if (t.kind == TokenKind::String && t.text == "''")
-            t = withPlace(makeIdentifier("NULL"), t);
-    }
+bool rewriteEmptyLiteral(TokenSpan t, std::size_t& i, Tokens& out) {
+    if (t[i].kind != TokenKind::String || t[i].text != "''")
+        return false;
+    out.push_back(withPlace(makeIdentifier("NULL"), t[i]));
+    ++i;
+    return true;
 }
 
-void rewriteSetOperators(Tokens& tokens) {
-    for (Token& t : tokens) {
-        if (isWord(t, "MINUS"))
-            t = withPlace(makeIdentifier("EXCEPT"), t);
-    }
+bool rewriteSetOperator(TokenSpan t, std::size_t& i, Tokens& out) {
+    if (!isWord(t[i], "MINUS"))
+        return false;
+    out.push_back(withPlace(makeIdentifier("EXCEPT"), t[i]));
+    ++i;
+    return true;
 }
 
-void rewriteDivision(Tokens& tokens) {
+bool rewriteDivision(TokenSpan t, std::size_t& i, Tokens& out) {
+    if (!isOperator(t[i], "/"))
+        return false;
+    out.push_back(withPlace(makeOperator("*"), t[i]));
+    if (out.back().space.empty())
+        out.back().space = " ";
+    out.push_back(makeNumber("1.0"));
+    Token slash = t[i];
+    slash.space = " ";
+    out.push_back(std::move(slash));
+    ++i;
+    return true;
+}
+
+Tokens mapNames(TokenSpan t, const Catalog& catalog) {
     Tokens out;
-    out.reserve(tokens.size() + 8);
-    for (const Token& t : tokens) {
-        if (!isOperator(t, "/")) {
-            out.push_back(t);
-            continue;
-        }
-        out.push_back(withPlace(makeOperator("*"), t));
-        if (out.back().space.empty())
-            out.back().space = " ";
-        out.push_back(makeNumber("1.0"));
-        Token slash = t;
-        slash.space = " ";
-        out.push_back(std::move(slash));
+    out.reserve(t.size());
+    for (std::size_t i = 0; i < t.size();) {
+        if (!rewriteDottedName(t, i, out, catalog, RoutineCalls::Ignore))
+            out.push_back(t[i++]);
     }
-    tokens = std::move(out);
+    return out;
 }
 
 Tokens rewriteExpressions(Tokens tokens, const Catalog& catalog) {
-    mapNamesAndRoutines(tokens, catalog);
-    rewritePseudoColumns(tokens);
-    rewriteBuiltinFunctions(tokens);
-    rewriteEmptyLiterals(tokens);
-    rewriteSetOperators(tokens);
-    Tokens concatenated = rewriteConcatenation(tokens);
-    rewriteDivision(concatenated);
-    return concatenated;
+    Tokens words;
+    {
+        const TokenSpan t(tokens);
+        words.reserve(t.size() + t.size() / 8 + 8);
+        for (std::size_t i = 0; i < t.size();) {
+            if (rewriteDottedName(t, i, words, catalog) || rewritePseudoColumn(t, i, words) ||
+                rewriteBuiltinFunction(t, i, words) || rewriteEmptyLiteral(t, i, words) ||
+                rewriteSetOperator(t, i, words) || rewriteDivision(t, i, words))
+                continue;
+            words.push_back(t[i++]);
+        }
+    }
+    Tokens().swap(tokens);
+    if (std::none_of(words.begin(), words.end(), [](const Token& t) { return isOperator(t, "||"); }))
+        return words;
+    return rewriteConcatenation(words);
 }
 
 } // namespace tavro::data::translate

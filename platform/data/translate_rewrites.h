@@ -1,8 +1,9 @@
 #pragma once
 // The rewrites that work on the token stream alone, each a small named step. They run after the
-// structural rewrites of the statement (select lists, outer joins, DML) in this order:
-// names and routine calls, pseudo-columns, built-in functions, empty literals, set operators,
-// string concatenation, division.
+// structural rewrites of the statement (select lists, outer joins, DML). The word rewrites look
+// at one token (or one dotted name) and its neighbours and run together in one pass, in this order
+// of precedence: names and routine calls, pseudo-columns, built-in functions, empty literals, set
+// operators, division. String concatenation needs the operands and runs after them.
 
 #include "oracle_translator.h"
 #include "translate_tokens.h"
@@ -11,30 +12,32 @@ namespace tavro::data::translate {
 
 enum class RoutineCalls { Resolve, Ignore };
 
+// Each word rewrite looks at t[i]: when it applies it appends the SQLite tokens to `out`, moves
+// `i` past what it consumed and returns true.
+
 // schema.table -> "SCHEMA.TABLE"; schema.table.column -> "SCHEMA.TABLE".column; stored routines
 // (schema.package.routine, package.routine, schema.routine) -> SQL_NAME(args) or SQL_NAME().
 // A dotted name followed by '(' that names no routine is an error (unless calls are ignored).
-void mapNamesAndRoutines(Tokens& tokens, const Catalog& catalog, RoutineCalls calls = RoutineCalls::Resolve);
-
+bool rewriteDottedName(TokenSpan t, std::size_t& i, Tokens& out, const Catalog& catalog,
+                       RoutineCalls calls = RoutineCalls::Resolve);
 // SYSDATE -> ora_sysdate(), USER -> ora_user(), unless quoted, qualified, called or an alias.
-void rewritePseudoColumns(Tokens& tokens);
-
+bool rewritePseudoColumn(TokenSpan t, std::size_t& i, Tokens& out);
 // DECODE, NVL, LPAD, ... -> the host database's functions; TRIM(LEADING ... FROM ...) is an error.
-void rewriteBuiltinFunctions(Tokens& tokens);
-
+bool rewriteBuiltinFunction(TokenSpan t, std::size_t& i, Tokens& out);
 // '' -> NULL: Oracle's empty text is null.
-void rewriteEmptyLiterals(Tokens& tokens);
-
+bool rewriteEmptyLiteral(TokenSpan t, std::size_t& i, Tokens& out);
 // MINUS -> EXCEPT.
-void rewriteSetOperators(Tokens& tokens);
+bool rewriteSetOperator(TokenSpan t, std::size_t& i, Tokens& out);
+// a / b -> a * 1.0 / b: integer operands divide as Oracle numbers do.
+bool rewriteDivision(TokenSpan t, std::size_t& i, Tokens& out);
+
+// Only the names: schema.table and schema.table.column (statements passed through).
+Tokens mapNames(TokenSpan tokens, const Catalog& catalog);
 
 // a || b || c -> ora_concat(a, b, c), inside function arguments and sub-selects too.
 Tokens rewriteConcatenation(TokenSpan tokens);
 
-// a / b -> a * 1.0 / b: integer operands divide as Oracle numbers do.
-void rewriteDivision(Tokens& tokens);
-
-// All of the above, in order.
+// The word rewrites, then the concatenation.
 Tokens rewriteExpressions(Tokens tokens, const Catalog& catalog);
 
 } // namespace tavro::data::translate

@@ -7,8 +7,8 @@ namespace tavro::data::translate {
 namespace {
 
 [[noreturn]] void unexpected(const Token& token, const std::string& where = {}) {
-    throw TranslationError("unexpected " + token.text + (where.empty() ? "" : " " + where) + " at position " +
-                           std::to_string(token.position));
+    throw TranslationError("unexpected " + std::string(token.text) + (where.empty() ? "" : " " + where) +
+                           " at position " + std::to_string(token.position));
 }
 
 bool isSetOperator(const Token& t) {
@@ -55,7 +55,7 @@ void rewriteSelectItem(TokenSpan item, Tokens& out, const Catalog& catalog) {
         }
     }
     if (expressionEnd == 0)
-        throw TranslationError("missing expression before the alias " + alias->text);
+        throw TranslationError("missing expression before the alias " + std::string(alias->text));
     const TokenSpan expression = item.first(expressionEnd);
     rewriteNested(expression, out, catalog);
     if (alias && alias->kind == TokenKind::QuotedIdentifier) {
@@ -174,7 +174,7 @@ void rewriteSelect(TokenSpan s, Tokens& out, const Catalog& catalog) {
         for (std::size_t k = c.keyword; k < c.body; ++k)
             out.push_back(s[k]);
         if (c.body == c.end)
-            throw TranslationError("missing expression after " + s[c.keyword].text);
+            throw TranslationError("missing expression after " + std::string(s[c.keyword].text));
         if (c.clause == Clause::OrderBy)
             rewriteOrderBy(body(&c), out, catalog);
         else
@@ -295,7 +295,7 @@ std::string resultColumnName(TokenSpan expression, const Catalog& catalog) {
     if (!expression.empty() && isNamePart(expression[0])) {
         const DottedName name = readDottedName(expression, 0);
         if (name.end == expression.size() && (name.size() == 1 || !resolveRoutine(catalog, expression, name)))
-            return expression[name.parts.back()].name;
+            return std::string(expression[name.last()].name);
     }
     std::string text;
     for (const Token& t : expression) {

@@ -15,17 +15,19 @@ std::string at(const Token& t) {
     return " at position " + std::to_string(t.position);
 }
 
-TranslatedStatement finish(Tokens tokens) {
+TranslatedStatement finish(const Tokens& tokens) {
     TranslatedStatement statement;
     statement.parameters = collectParameters(tokens);
     statement.sql = render(tokens);
     return statement;
 }
 
-TranslatedStatement translateQuery(TokenSpan tokens, const Catalog& catalog) {
+// The Oracle tokens are released as soon as the structural rewrites have copied them.
+TranslatedStatement translateQuery(Tokens&& tokens, TokenSpan statement, const Catalog& catalog) {
     Tokens out;
-    out.reserve(tokens.size() + 32);
-    rewriteQuery(tokens, out, catalog);
+    out.reserve(tokens.size() + tokens.size() / 4 + 16);
+    rewriteQuery(statement, out, catalog);
+    Tokens().swap(tokens);
     return finish(rewriteExpressions(std::move(out), catalog));
 }
 
@@ -48,7 +50,7 @@ std::optional<TranslatedStatement> translateBlockStatement(TokenSpan s, const Ca
     if (isDml(s[0]))
         return translateDml(s, catalog);
     if (!isNamePart(s[0]))
-        throw TranslationError("unsupported PL/SQL construct: " + s[0].text + at(s[0]));
+        throw TranslationError("unsupported PL/SQL construct: " + std::string(s[0].text) + at(s[0]));
     const DottedName name = readDottedName(s, 0);
     const bool arguments =
         name.end < s.size() && isOperator(s[name.end], "(") && closingParen(s, name.end) + 1 == s.size();
@@ -63,7 +65,7 @@ std::optional<TranslatedStatement> translateBlockStatement(TokenSpan s, const Ca
     call[1].space = " ";
     Tokens out;
     rewriteNested(call, out, catalog);
-    return finish(rewriteExpressions(std::move(out), catalog));
+    return finish(rewriteExpressions(out, catalog));
 }
 
 Translation translateBlock(TokenSpan t, const Catalog& catalog) {
@@ -238,6 +240,7 @@ std::optional<std::string> translateSetRole(std::string_view sql) {
 }
 
 Translation translateStatement(std::string_view sql, const Catalog& catalog) {
+    const TextScope scope; // the texts the tokens refer to live until the translation is rendered
     sql = withoutSlashLine(sql);
     if (auto setRole = translateSetRole(sql)) {
         Translation translation;
@@ -246,7 +249,7 @@ Translation translateStatement(std::string_view sql, const Catalog& catalog) {
         translation.statements.push_back({std::move(*setRole), {}});
         return translation;
     }
-    const Tokens tokens = tokenize(sql);
+    Tokens tokens = tokenize(sql);
     if (tokens.empty())
         throw TranslationError("empty statement");
     checkParentheses(tokens);
@@ -260,7 +263,7 @@ Translation translateStatement(std::string_view sql, const Catalog& catalog) {
     Translation translation;
     if (startsQuery(statement)) {
         translation.kind = Translation::Kind::Query;
-        translation.statements.push_back(translateQuery(statement, catalog));
+        translation.statements.push_back(translateQuery(std::move(tokens), statement, catalog));
     } else if (isDml(first)) {
         translation.kind = Translation::Kind::Dml;
         translation.statements.push_back(translateDml(statement, catalog));
@@ -268,11 +271,9 @@ Translation translateStatement(std::string_view sql, const Catalog& catalog) {
                isWord(first, "DROP") || isWord(first, "ALTER") || isWord(first, "PRAGMA") ||
                isWord(first, "SAVEPOINT") || isWord(first, "RELEASE")) {
         translation.kind = Translation::Kind::Other;
-        Tokens names(statement.begin(), statement.end());
-        mapNamesAndRoutines(names, catalog, RoutineCalls::Ignore);
-        translation.statements.push_back(finish(std::move(names)));
+        translation.statements.push_back(finish(mapNames(statement, catalog)));
     } else {
-        throw TranslationError("unsupported statement: " + first.text);
+        throw TranslationError("unsupported statement: " + std::string(first.text));
     }
     return translation;
 }

@@ -84,60 +84,53 @@ bool isNamePart(const Token& token) {
 }
 
 DottedName readDottedName(TokenSpan tokens, std::size_t i) {
-    DottedName name;
-    name.begin = i;
-    name.parts.push_back(i);
     std::size_t j = i + 1;
-    while (
-        j + 1 < tokens.size() && isOperator(tokens[j], ".") &&
-        (tokens[j + 1].kind == TokenKind::Identifier || tokens[j + 1].kind == TokenKind::QuotedIdentifier)) {
-        name.parts.push_back(j + 1);
+    while (j + 1 < tokens.size() && isOperator(tokens[j], ".") &&
+           (tokens[j + 1].kind == TokenKind::Identifier || tokens[j + 1].kind == TokenKind::QuotedIdentifier))
         j += 2;
-    }
-    name.end = j;
-    return name;
+    return DottedName{i, j};
 }
 
 std::string dottedText(TokenSpan tokens, const DottedName& name) {
     std::string text;
-    for (std::size_t k = 0; k < name.parts.size(); ++k) {
+    for (std::size_t k = 0; k < name.size(); ++k) {
         if (k)
             text += '.';
-        text += tokens[name.parts[k]].name;
+        text += tokens[name.part(k)].name;
     }
     return text;
 }
 
 namespace {
 std::string schemaCandidate(const Token& t) {
-    return t.kind == TokenKind::QuotedIdentifier ? upperCase(t.name) : t.name;
+    return t.kind == TokenKind::QuotedIdentifier ? upperCase(t.name) : std::string(t.name);
 }
 } // namespace
 
 std::optional<RoutineInfo> resolveRoutine(const Catalog& catalog, TokenSpan tokens, const DottedName& name) {
     if (name.size() == 3) {
-        return catalog.routine(schemaCandidate(tokens[name.parts[0]]), tokens[name.parts[1]].name,
-                               tokens[name.parts[2]].name);
+        return catalog.routine(schemaCandidate(tokens[name.part(0)]), tokens[name.part(1)].name,
+                               tokens[name.part(2)].name);
     }
     if (name.size() == 2) {
-        const std::string first = schemaCandidate(tokens[name.parts[0]]);
-        const std::string& second = tokens[name.parts[1]].name;
+        const std::string first = schemaCandidate(tokens[name.part(0)]);
+        const std::string_view second = tokens[name.part(1)].name;
         if (catalog.isSchema(first)) {
             if (auto routine = catalog.routine(first, "", second))
                 return routine;
         }
-        return catalog.routine("", tokens[name.parts[0]].name, second);
+        return catalog.routine("", tokens[name.part(0)].name, second);
     }
     return std::nullopt;
 }
 
 std::string sqliteTableName(const Catalog& catalog, TokenSpan tokens, const DottedName& name) {
     if (name.size() == 1)
-        return tokens[name.parts[0]].name;
+        return std::string(tokens[name.part(0)].name);
     if (name.size() == 2) {
-        const std::string schema = schemaCandidate(tokens[name.parts[0]]);
+        const std::string schema = schemaCandidate(tokens[name.part(0)]);
         if (catalog.isSchema(schema))
-            return schema + "." + tokens[name.parts[1]].name;
+            return schema + "." + std::string(tokens[name.part(1)].name);
     }
     return {};
 }
@@ -146,7 +139,7 @@ std::vector<std::string> collectParameters(TokenSpan tokens) {
     std::vector<std::string> names;
     for (const Token& t : tokens) {
         if (t.kind == TokenKind::Parameter && std::find(names.begin(), names.end(), t.name) == names.end())
-            names.push_back(t.name);
+            names.emplace_back(t.name);
     }
     return names;
 }

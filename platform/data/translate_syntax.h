@@ -30,12 +30,13 @@ bool startsQuery(TokenSpan tokens);
 // A name part: an unquoted identifier that is not a reserved word, or a quoted identifier.
 bool isNamePart(const Token& token);
 
-// name.name.name: the indexes of the parts; `end` is one past the last part.
+// name.name.name from `begin` to `end` (one past the last part); the parts are every other token.
 struct DottedName {
     std::size_t begin = 0;
     std::size_t end = 0;
-    std::vector<std::size_t> parts;
-    std::size_t size() const { return parts.size(); }
+    std::size_t size() const { return (end - begin + 1) / 2; }
+    std::size_t part(std::size_t k) const { return begin + 2 * k; }
+    std::size_t last() const { return end - 1; }
 };
 // Reads the dotted name that starts at `i` (a name part); a trailing ".*" is not part of it.
 DottedName readDottedName(TokenSpan tokens, std::size_t i);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <iterator>
 
 namespace tavro::data::translate {
@@ -32,6 +33,8 @@ std::string positionText(std::size_t offset) {
     return std::to_string(offset + 1);
 }
 
+std::string_view upperName(std::string_view text);
+
 [[noreturn]] void fail(const std::string& what, std::size_t offset) {
     throw TranslationError(what + " at position " + positionText(offset));
 }
@@ -42,15 +45,13 @@ public:
 
     Tokens run() {
         Tokens tokens;
-        tokens.reserve(sql_.size() / 4 + 4);
-        std::string space;
+        tokens.reserve(sql_.size() / 6 + 8);
         while (true) {
-            skipSpaceAndComments(space);
+            const std::string_view space = skipSpaceAndComments();
             if (pos_ >= sql_.size())
                 break;
             Token token = next();
-            token.space = std::move(space);
-            space.clear();
+            token.space = space;
             tokens.push_back(std::move(token));
         }
         return tokens;
@@ -59,36 +60,46 @@ public:
 private:
     char at(std::size_t i) const { return i < sql_.size() ? sql_[i] : '\0'; }
 
-    void skipSpaceAndComments(std::string& space) {
+    // The whitespace up to the next token; where it holds a comment, one blank or one line break.
+    std::string_view skipSpaceAndComments() {
+        const std::size_t start = pos_;
+        bool comment = false;
+        bool lineBreak = false;
         while (pos_ < sql_.size()) {
             char c = sql_[pos_];
             if (isSpace(c)) {
-                space += c;
+                lineBreak = lineBreak || c == '\n';
                 ++pos_;
             } else if (c == '-' && at(pos_ + 1) == '-') {
                 while (pos_ < sql_.size() && sql_[pos_] != '\n')
                     ++pos_;
-                space += ' ';
+                comment = true;
             } else if (c == '/' && at(pos_ + 1) == '*') {
                 std::size_t end = sql_.find("*/", pos_ + 2);
                 if (end == std::string_view::npos)
                     fail("unterminated comment", pos_);
+                lineBreak = lineBreak || sql_.substr(pos_, end - pos_).find('\n') != std::string_view::npos;
                 pos_ = end + 2;
-                space += ' ';
+                comment = true;
             } else {
                 break;
             }
         }
+        if (!comment)
+            return sql_.substr(start, pos_ - start);
+        return lineBreak ? "\n" : " ";
     }
 
-    Token make(TokenKind kind, std::size_t start, std::string text, std::string name = {}) {
+    Token make(TokenKind kind, std::size_t start, std::string_view text, std::string_view name = {}) {
         Token token;
         token.kind = kind;
-        token.text = std::move(text);
-        token.name = std::move(name);
+        token.text = text;
+        token.name = name;
         token.position = start + 1;
         return token;
     }
+
+    std::string_view source(std::size_t start) const { return sql_.substr(start, pos_ - start); }
 
     Token next() {
         const std::size_t start = pos_;
@@ -130,13 +141,13 @@ private:
         for (std::string_view op : twoChar) {
             if (sql_.substr(pos_, 2) == op) {
                 pos_ += 2;
-                return make(TokenKind::Operator, start, op == "^=" ? std::string("<>") : std::string(op));
+                return make(TokenKind::Operator, start, op == "^=" ? std::string_view("<>") : op);
             }
         }
         static constexpr std::string_view oneChar = "=<>+-*/%(),.;";
         if (oneChar.find(c) != std::string_view::npos) {
             ++pos_;
-            return make(TokenKind::Operator, start, std::string(1, c));
+            return make(TokenKind::Operator, start, source(start));
         }
         if (static_cast<unsigned char>(c) < 0x20)
             fail("unexpected control character", start);
@@ -146,12 +157,12 @@ private:
     Token name(std::size_t start) {
         while (pos_ < sql_.size() && isNameChar(sql_[pos_]))
             ++pos_;
-        std::string text(sql_.substr(start, pos_ - start));
-        std::string upper = upperCase(text);
-        // '#' and a leading '$' are not name characters in SQLite: such names go quoted.
-        if (text.find('#') != std::string::npos)
-            return make(TokenKind::Identifier, start, quoteIdentifier(upper), upper);
-        return make(TokenKind::Identifier, start, std::move(text), std::move(upper));
+        const std::string_view text = source(start);
+        const std::string_view upper = upperName(text);
+        // '#' is no name character in SQLite: such names go quoted.
+        if (text.find('#') != std::string_view::npos)
+            return make(TokenKind::Identifier, start, keep(quoteIdentifier(upper)), upper);
+        return make(TokenKind::Identifier, start, text, upper);
     }
 
     Token number(std::size_t start) {
@@ -169,7 +180,7 @@ private:
             while (isDigit(at(pos_)))
                 ++pos_;
         }
-        return make(TokenKind::Number, start, std::string(sql_.substr(start, pos_ - start)));
+        return make(TokenKind::Number, start, source(start));
     }
 
     Token literal(std::size_t start) {
@@ -187,7 +198,7 @@ private:
             }
             ++pos_;
         }
-        return make(TokenKind::String, start, std::string(sql_.substr(start, pos_ - start)));
+        return make(TokenKind::String, start, source(start));
     }
 
     // q'[...]' and friends: the text between the delimiters, written as an ordinary literal.
@@ -205,30 +216,40 @@ private:
                 break;
             ++pos_;
         }
-        std::string value(sql_.substr(contentStart, pos_ - contentStart));
+        const std::string_view value = sql_.substr(contentStart, pos_ - contentStart);
         pos_ += 2;
-        return make(TokenKind::String, start, quoteLiteral(value));
+        return make(TokenKind::String, start, keep(quoteLiteral(value)));
     }
 
     Token quoted(std::size_t start) {
         ++pos_;
-        std::string inner;
+        bool doubled = false;
         while (true) {
             if (pos_ >= sql_.size())
                 fail("unterminated quoted identifier", start);
             if (sql_[pos_] == '"') {
                 if (at(pos_ + 1) == '"') {
-                    inner += '"';
+                    doubled = true;
                     pos_ += 2;
                     continue;
                 }
                 ++pos_;
                 break;
             }
-            inner += sql_[pos_++];
+            ++pos_;
         }
-        return make(TokenKind::QuotedIdentifier, start, std::string(sql_.substr(start, pos_ - start)),
-                    std::move(inner));
+        const std::string_view text = source(start);
+        std::string_view inner = text.substr(1, text.size() - 2);
+        if (doubled) {
+            std::string unescaped;
+            for (std::size_t k = 0; k < inner.size(); ++k) {
+                unescaped += inner[k];
+                if (inner[k] == '"')
+                    ++k;
+            }
+            inner = keep(std::move(unescaped));
+        }
+        return make(TokenKind::QuotedIdentifier, start, text, inner);
     }
 
     Token parameter(std::size_t start) {
@@ -241,8 +262,8 @@ private:
             fail("unexpected character ':'", start);
         while (pos_ < sql_.size() && isNameChar(sql_[pos_]))
             ++pos_;
-        std::string name = upperCase(sql_.substr(start + 1, pos_ - start - 1));
-        return make(TokenKind::Parameter, start, ":" + name, name);
+        const std::string_view written = upperName(source(start));
+        return make(TokenKind::Parameter, start, written, written.substr(1));
     }
 
     std::string_view sql_;
@@ -266,6 +287,41 @@ bool needsBlank(const Token& before, const Token& after) {
 }
 
 } // namespace
+
+namespace {
+
+struct Store {
+    std::deque<std::string> texts;
+    int scopes = 0;
+};
+
+Store& store() {
+    thread_local Store s;
+    return s;
+}
+
+// The upper case of a name: the text itself when it is upper case already.
+std::string_view upperName(std::string_view text) {
+    const bool upper = std::none_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80;
+    });
+    return upper ? text : keep(upperCase(text));
+}
+
+} // namespace
+
+TextScope::TextScope() {
+    ++store().scopes;
+}
+
+TextScope::~TextScope() {
+    if (--store().scopes == 0)
+        store().texts.clear();
+}
+
+std::string_view keep(std::string text) {
+    return store().texts.emplace_back(std::move(text));
+}
 
 Tokens tokenize(std::string_view sql) {
     return Tokenizer(sql).run();
@@ -293,42 +349,43 @@ std::string render(TokenSpan tokens) {
 Token makeIdentifier(std::string_view text, std::string_view space) {
     Token t;
     t.kind = TokenKind::Identifier;
-    t.text = std::string(text);
-    t.name = upperCase(text);
-    t.space = std::string(space);
+    t.text = keep(std::string(text));
+    t.name = upperName(t.text);
+    t.space = space;
     return t;
 }
 
 Token makeQuoted(std::string_view name, std::string_view space) {
     Token t;
     t.kind = TokenKind::QuotedIdentifier;
-    t.text = quoteIdentifier(name);
-    t.name = std::string(name);
-    t.space = std::string(space);
+    t.text = keep(quoteIdentifier(name));
+    t.name =
+        name.find('"') == std::string_view::npos ? t.text.substr(1, name.size()) : keep(std::string(name));
+    t.space = space;
     return t;
 }
 
 Token makeOperator(std::string_view text, std::string_view space) {
     Token t;
     t.kind = TokenKind::Operator;
-    t.text = std::string(text);
-    t.space = std::string(space);
+    t.text = text;
+    t.space = space;
     return t;
 }
 
 Token makeNumber(std::string_view text, std::string_view space) {
     Token t;
     t.kind = TokenKind::Number;
-    t.text = std::string(text);
-    t.space = std::string(space);
+    t.text = text;
+    t.space = space;
     return t;
 }
 
 Token makeString(std::string_view value, std::string_view space) {
     Token t;
     t.kind = TokenKind::String;
-    t.text = quoteLiteral(value);
-    t.space = std::string(space);
+    t.text = keep(quoteLiteral(value));
+    t.space = space;
     return t;
 }
 
@@ -352,8 +409,7 @@ bool isReserved(const Token& token) {
         "WHEN",    "WHERE",     "WITH"};
     if (token.kind != TokenKind::Identifier || token.name.empty())
         return false;
-    return std::find(std::begin(reserved), std::end(reserved), std::string_view(token.name)) !=
-           std::end(reserved);
+    return std::find(std::begin(reserved), std::end(reserved), token.name) != std::end(reserved);
 }
 
 bool endsOperand(const Token& token) {

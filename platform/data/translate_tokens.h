@@ -14,21 +14,38 @@ namespace tavro::data::translate {
 
 enum class TokenKind { Identifier, QuotedIdentifier, String, Number, Operator, Parameter, OuterJoinMarker };
 
+// A token refers to text it does not own: the statement text, a literal, or a text kept by the
+// translation's TextScope. Tokens copy as plain values.
 struct Token {
     TokenKind kind = TokenKind::Operator;
-    std::string text; // as written into the SQLite statement
+    std::size_t position = 0; // 1-based byte offset in the Oracle statement; 0 for added tokens
+    std::string_view text;    // as written into the SQLite statement
     // Identifiers: the name in upper case; quoted identifiers: the name between the quotes;
     // parameters: the upper-case name without ':'; other tokens: empty.
-    std::string name;
-    std::size_t position = 0; // 1-based byte offset in the Oracle statement; 0 for added tokens
-    std::string space;        // whitespace (a dropped comment counts as one blank) before the token
+    std::string_view name;
+    // The whitespace before the token. Where a comment was dropped it is one blank, or one line
+    // break when the comment spanned or ended a line.
+    std::string_view space;
 };
 
 using Tokens = std::vector<Token>;
 using TokenSpan = std::span<const Token>;
 
-// Splits an Oracle statement into tokens. Throws TranslationError for an unterminated literal,
-// quoted identifier or comment, and for a character Oracle SQL does not use.
+// While one lives on a thread, the texts made for tokens on that thread are kept; the outermost
+// scope frees them when it ends. Tokens with made texts must not outlive their scope.
+class TextScope {
+public:
+    TextScope();
+    ~TextScope();
+    TextScope(const TextScope&) = delete;
+    TextScope& operator=(const TextScope&) = delete;
+};
+// Keeps a text for the tokens (until the outermost TextScope of the thread ends).
+std::string_view keep(std::string text);
+
+// Splits an Oracle statement into tokens, which refer to `sql` and must not outlive it. Throws
+// TranslationError for an unterminated literal, quoted identifier or comment, and for a character
+// Oracle SQL does not use.
 Tokens tokenize(std::string_view sql);
 
 // The SQLite text of a token sequence (a blank is added where two tokens would otherwise merge).

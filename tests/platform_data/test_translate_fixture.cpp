@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -253,9 +254,14 @@ std::string show(const data::SqlValue& value) {
     }
 }
 
+// Binds by name in any letter case, as the module's parameters are named; every name must be used.
 void bindAll(data::Statement& statement, const std::vector<std::pair<std::string, data::SqlValue>>& params) {
-    for (const auto& [name, value] : params)
-        statement.bind(":" + name, value);
+    for (const auto& [name, value] : params) {
+        std::string upper = ":" + name;
+        for (char& c : upper)
+            c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+        EXPECT_TRUE(statement.bind(upper, value)) << "no parameter " << upper;
+    }
 }
 
 } // namespace
@@ -339,7 +345,15 @@ void TranslateFixture::execute(std::string_view oracle,
     auto translation = translator->translate(oracle);
     for (const auto& s : translation->statements) {
         data::Statement statement(db.handle(), s.sql);
-        bindAll(statement, params);
+        std::vector<std::pair<std::string, data::SqlValue>> used;
+        for (const auto& param : params) {
+            std::string upper = param.first;
+            for (char& c : upper)
+                c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+            if (std::find(s.parameters.begin(), s.parameters.end(), upper) != s.parameters.end())
+                used.push_back(param);
+        }
+        bindAll(statement, used);
         while (statement.step()) {
         }
     }

@@ -161,7 +161,7 @@ TEST_F(TranslateRewrites, ParametersAreUpperCaseAndListedOnce) {
     ASSERT_EQ(translation->statements.size(), 1u);
     const auto& statement = translation->statements[0];
     EXPECT_EQ(statement.sql,
-              "select :EMPRESA AS \"A\", ':x' AS \"B\", :1 AS \"C\" from t   where d = :EMPRESA and "
+              "select :EMPRESA AS \"A\", ':x' AS \"B\", :1 AS \"C\" from t where d = :EMPRESA and "
               "e = :DATA_INICIAL");
     EXPECT_EQ(statement.parameters, (std::vector<std::string>{"EMPRESA", "1", "DATA_INICIAL"}));
 }

@@ -21,7 +21,8 @@ std::string describe(std::string_view sql) {
         if (!out.empty())
             out += ' ';
         out += kinds[static_cast<int>(t.kind)];
-        out += ':' + t.text;
+        out += ':';
+        out += t.text;
     }
     return out;
 }
@@ -77,9 +78,11 @@ TEST(TranslateTokens, UnterminatedPartsAreErrorsNamingThePosition) {
 }
 
 TEST(TranslateTokens, RenderingKeepsTheLayoutAndNeverMergesTokens) {
-    EXPECT_EQ(render(tokenize("select a,\n       b  -- note\n  from t")), "select a,\n       b   \n  from t");
+    EXPECT_EQ(render(tokenize("select a,\n       b\n  from t")), "select a,\n       b\n  from t");
+    // Where a comment was, one blank or one line break.
+    EXPECT_EQ(render(tokenize("select a, /* x */ b  -- note\n  from /* y\n */ t")), "select a, b\nfrom\nt");
     Tokens tokens = tokenize("a - b");
-    tokens[2].space.clear();
+    tokens[2].space = "";
     tokens.insert(tokens.begin() + 2, makeOperator("-"));
     EXPECT_EQ(render(tokens), "a - -b");
     EXPECT_EQ(render(Tokens{makeIdentifier("x", ""), makeIdentifier("y", "")}), "x y");
