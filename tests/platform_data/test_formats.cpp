@@ -73,6 +73,7 @@ TEST(FormatSettingsTest, DateAndNumberTextForms) {
     EXPECT_EQ(floatToStr(1234.5), "1234,5");
     EXPECT_EQ(floatToStr(-0.25), "-0,25");
     EXPECT_EQ(floatToStr(1000), "1000");
+    EXPECT_EQ(floatToStr(-0.0), "0");
     EXPECT_EQ(floatToStr(0.1 + 0.2), "0,3"); // 15 significant digits
     EXPECT_EQ(dateTimeToIso(QDateTime(QDate(2026, 12, 15), QTime(14, 5, 37))), "2026-12-15 14:05:37");
 }
