@@ -3,6 +3,7 @@
 
 #include "TField.h"
 #include "TQuery.h"
+#include "TUpdateSQL.h"
 #include "U_Datamodule_Library.h"
 #include "U_TAVRO.h"
 #include "grid_localizer.h"
@@ -149,8 +150,13 @@ TEST_F(Routines, SessionParametersAreReadInOrderAndConsumed) {
 
 TEST_F(Routines, DataSetAlteradoFollowsTheRecordState) {
     EXPECT_FALSE(DataSetAlterado(nullptr));
+    // As a browse form holds its query: cached updates through an update object.
+    tavro::data::TUpdateSQL update;
+    update.ModifySQL.SetText(QStringLiteral("/* inserido para permitir alterar */"));
     tavro::data::TQuery query;
     query.DatabaseName = QStringLiteral("Data_Base");
+    query.CachedUpdates = true;
+    query.UpdateObject = &update;
     query.SQL.SetText(QStringLiteral("select id_lote_separacao, peso_limite_lote, situacao from "
                                      "tavro_pcp.lote_separacao where id_lote_separacao = 1000"));
     EXPECT_FALSE(DataSetAlterado(&query)) << "closed";

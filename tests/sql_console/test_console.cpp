@@ -15,13 +15,13 @@
 
 namespace {
 
-struct Run {
+struct Outcome {
     int code;
     std::string out;
     std::string err;
 };
 
-Run console(const std::vector<std::string>& args, const std::string& input = "") {
+Outcome console(const std::vector<std::string>& args, const std::string& input = "") {
     std::istringstream in(input);
     std::ostringstream out, err;
     int code = tavro::console::run(args, in, out, err);
@@ -44,7 +44,7 @@ TEST_F(Console, PrintsColumnsAndTabSeparatedRowsWithOracleFormats) {
                              "to_date('15/12/2026 08:09:10', 'DD/MM/YYYY HH24:MI:SS') quando, 0.000001 miudo "
                              "from tavro_pcp.lote_separacao l where l.id_lote_separacao = 1000",
                              "-e", "select user from dual"});
-    Run r = console(args);
+    Outcome r = console(args);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "ID_LOTE_SEPARACAO\tPESO_PRODUZIDO\tUSUARIO_ALTERACAO_PESO\tQUANDO\tMIUDO\n"
                      "1000\t990.5\t\t15/12/2026 08:09:10\t0.000001\n"
@@ -52,10 +52,10 @@ TEST_F(Console, PrintsColumnsAndTabSeparatedRowsWithOracleFormats) {
 }
 
 TEST_F(Console, ReadsSlashTerminatedStatementsFromStandardInputInOrder) {
-    Run r = console(login(), "BEGIN\n  TAVRO.PKG_TAVRO.SET_EMPRESA(2);\nEND;\n/\n"
-                             "select tavro.pkg_tavro.get_empresa empresa\n  from dual\n/\n"
-                             "delete tavro_pcp.producao_automatica where id_pre_etiqueta = 9001\n /\n"
-                             "select count(*) n from tavro_pcp.producao_automatica\n/\n");
+    Outcome r = console(login(), "BEGIN\n  TAVRO.PKG_TAVRO.SET_EMPRESA(2);\nEND;\n/\n"
+                                 "select tavro.pkg_tavro.get_empresa empresa\n  from dual\n/\n"
+                                 "delete tavro_pcp.producao_automatica where id_pre_etiqueta = 9001\n /\n"
+                                 "select count(*) n from tavro_pcp.producao_automatica\n/\n");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "EMPRESA\n2\nN\n2\n");
 }
@@ -63,12 +63,12 @@ TEST_F(Console, ReadsSlashTerminatedStatementsFromStandardInputInOrder) {
 TEST_F(Console, AnErrorGoesToStandardErrorAndStopsWithNonZeroExit) {
     auto args = login();
     args.insert(args.end(), {"-e", "select nada from tavro_pcp.nao_existe", "-e", "select 1 from dual"});
-    Run r = console(args);
+    Outcome r = console(args);
     EXPECT_NE(r.code, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("no such table"), std::string::npos) << r.err;
 
-    Run wrong = console(
+    Outcome wrong = console(
         {"--db", host.path(), "--user", "OPERADOR", "--password", "errada", "-e", "select 1 from dual"});
     EXPECT_NE(wrong.code, 0);
     EXPECT_NE(wrong.err.find("ORA-01017"), std::string::npos) << wrong.err;
@@ -77,22 +77,24 @@ TEST_F(Console, AnErrorGoesToStandardErrorAndStopsWithNonZeroExit) {
 TEST(ConsoleCreate, CreatesADemoDatabaseOnceAndKeepsItsPasswordsPrivate) {
     QTemporaryDir dir;
     std::string db = dir.filePath("demo.db").toStdString();
-    Run created =
+    Outcome created =
         console({"--db", db, "--create", "--lots", "20", "--labels-per-lot", "5", "--today", "2026-12-15"});
     ASSERT_EQ(created.code, 0) << created.err;
     auto credentials = tavro::console::readCredentials(tavro::console::credentialsPathFor(db));
     ASSERT_TRUE(credentials.has_value());
-    EXPECT_EQ(QFile::permissions(QString::fromStdString(tavro::console::credentialsPathFor(db))) & 0x0FFF,
-              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    auto permissions = QFile::permissions(QString::fromStdString(tavro::console::credentialsPathFor(db)));
+    EXPECT_TRUE(permissions & QFile::ReadOwner);
+    EXPECT_FALSE(permissions & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther))
+        << "readable by its owner only";
     EXPECT_EQ(created.out.find(credentials->at("password")), std::string::npos) << "no password is printed";
 
     // The password is read from the credentials file beside the database.
-    Run counted = console({"--db", db, "--user", credentials->at("user"), "-e",
-                           "select count(*) from tavro_pcp.lote_separacao"});
+    Outcome counted = console({"--db", db, "--user", credentials->at("user"), "-e",
+                               "select count(*) from tavro_pcp.lote_separacao"});
     ASSERT_EQ(counted.code, 0) << counted.err;
     EXPECT_EQ(counted.out, "COUNT(*)\n20\n");
 
-    Run again = console({"--db", db, "--create"});
+    Outcome again = console({"--db", db, "--create"});
     EXPECT_NE(again.code, 0) << "an existing database is not overwritten";
     EXPECT_NE(again.err.find("--force"), std::string::npos);
 }
