@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, creates the demo host database (once) in the user's data folder
-# and shows a summary of it through the SQL console.
+# Installs what is missing, builds, creates the demo host database (once) in the user's data folder,
+# shows a summary of it through the SQL console and opens the production-lot screen on it.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/install-deps.sh"
@@ -27,3 +27,14 @@ select e.codigo_empresa || ' - ' || e.razao_social "Empresa", count(l.id_lote_se
 select count(*) "Pré-etiquetas", sum(decode(amostra, 'S', 1, 0)) "Amostras" from tavro_pcp.pre_etiqueta
 /
 SQL
+
+# The module's screen, through the host program. Without a display it runs under a virtual X server
+# and saves a picture of the screen.
+host="$build/apps/host/tavro-host"
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    "$host" --db "$db" "$@"
+else
+    shot="$data/lotes-de-producao.png"
+    echo "No display: running under a virtual X server."
+    xvfb-run -a "$host" --db "$db" --screenshot "$shot" "$@"
+fi
