@@ -13,6 +13,16 @@ namespace tavro::data::translate {
 
 Translation translateStatement(std::string_view sql, const Catalog& catalog);
 
+// An anonymous block: one statement per procedure call or DML statement, in order.
+Translation translateBlock(TokenSpan tokens, const Catalog& catalog);
+
+// INSERT, UPDATE or DELETE, fully translated.
+TranslatedStatement translateDml(TokenSpan tokens, const Catalog& catalog);
+bool isDml(const Token& token);
+
+// The SQLite text and parameter list of rewritten tokens.
+TranslatedStatement finishStatement(const Tokens& tokens);
+
 // INSERT / UPDATE / DELETE on Oracle tokens: DELETE gets its FROM, a table alias its AS, and an
 // assigned value the implicit conversion of its column's type. Sub-selects are rewritten too.
 Tokens rewriteDml(TokenSpan tokens, const Catalog& catalog);

@@ -1,0 +1,119 @@
+// SET ROLE role IDENTIFIED BY password. The text is read as it stands, never tokenized: the
+// password may hold anything, and no error message ever shows it.
+
+#include "oracle_dialect.h"
+#include "sqlite_db.h"
+#include "translate_statement.h"
+#include "translate_tokens.h"
+
+namespace tavro::data::translate {
+
+namespace {
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// Skips blanks and comments.
+std::size_t skipBlank(std::string_view s, std::size_t p) {
+    while (p < s.size()) {
+        if (isSpace(s[p])) {
+            ++p;
+        } else if (s.compare(p, 2, "--") == 0) {
+            while (p < s.size() && s[p] != '\n')
+                ++p;
+        } else if (s.compare(p, 2, "/*") == 0) {
+            const std::size_t end = s.find("*/", p + 2);
+            p = end == std::string_view::npos ? s.size() : end + 2;
+        } else {
+            break;
+        }
+    }
+    return p;
+}
+
+bool isWordChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '$' || c == '#' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Reads the word at p (any letter case) when it is `upper`; moves p past it.
+bool readWord(std::string_view s, std::size_t& p, std::string_view upper) {
+    if (s.size() - p < upper.size())
+        return false;
+    for (std::size_t k = 0; k < upper.size(); ++k) {
+        char c = s[p + k];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != upper[k])
+            return false;
+    }
+    if (p + upper.size() < s.size() && isWordChar(s[p + upper.size()]))
+        return false;
+    p += upper.size();
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> translateSetRole(std::string_view sql) {
+    std::size_t p = skipBlank(sql, 0);
+    if (!readWord(sql, p, "SET"))
+        return std::nullopt;
+    p = skipBlank(sql, p);
+    if (!readWord(sql, p, "ROLE"))
+        return std::nullopt;
+    p = skipBlank(sql, p);
+    std::string role;
+    if (p < sql.size() && sql[p] == '"') {
+        const std::size_t close = sql.find('"', p + 1);
+        if (close == std::string_view::npos)
+            throw TranslationError("unterminated quoted identifier in SET ROLE");
+        role = std::string(sql.substr(p + 1, close - p - 1));
+        p = close + 1;
+    } else {
+        const std::size_t start = p;
+        while (p < sql.size() && isWordChar(sql[p]))
+            ++p;
+        role = upperCase(sql.substr(start, p - start));
+    }
+    if (role.empty())
+        throw TranslationError("missing role name in SET ROLE");
+    p = skipBlank(sql, p);
+    std::optional<std::string> password;
+    if (p < sql.size() && sql[p] != ';') {
+        if (!readWord(sql, p, "IDENTIFIED") || (p = skipBlank(sql, p), !readWord(sql, p, "BY")))
+            throw TranslationError("SET ROLE expects IDENTIFIED BY after the role name");
+        while (p < sql.size() && isSpace(sql[p]))
+            ++p;
+        std::string_view rest = sql.substr(p);
+        while (!rest.empty() && isSpace(rest.back()))
+            rest.remove_suffix(1);
+        if (!rest.empty() && rest.front() == '"') {
+            std::string value;
+            std::size_t k = 1;
+            for (; k < rest.size(); ++k) {
+                if (rest[k] == '"') {
+                    if (k + 1 < rest.size() && rest[k + 1] == '"') {
+                        value += '"';
+                        ++k;
+                        continue;
+                    }
+                    break;
+                }
+                value += rest[k];
+            }
+            if (k >= rest.size())
+                throw TranslationError("unterminated quoted password in SET ROLE");
+            password = std::move(value);
+        } else {
+            if (!rest.empty() && rest.back() == ';')
+                rest.remove_suffix(1);
+            password = std::string(rest);
+        }
+    }
+    return "SELECT " + std::string(dialect::kSetRole) + "(" + quoteLiteral(role) + ", " +
+           (password ? quoteLiteral(*password) : std::string("NULL")) + ")";
+}
+
+} // namespace tavro::data::translate
