@@ -25,6 +25,7 @@ const char* const kUsage =
     "      Runs each STATEMENT (Oracle SQL or a BEGIN ... END; block) in order; without -e, reads\n"
     "      statements from standard input, each ended by a line holding only '/'.\n"
     "      The password comes from --password, else TAVRO_PASSWORD, else FILE.credentials.\n"
+    "      With --translate, prints the SQLite statements each one translates to instead of running it.\n"
     "  tavro-sql --db FILE --create [--force] [--plant] [--lots N] [--labels-per-lot N]\n"
     "            [--companies N] [--seed N] [--today YYYY-MM-DD]\n"
     "      Creates a demo database. Passwords come from TAVRO_ROLE_PASSWORD and TAVRO_DEMO_PASSWORD\n"
@@ -37,6 +38,7 @@ struct Options {
     std::optional<std::string> password;
     std::vector<std::string> statements;
     bool create = false;
+    bool translate = false;
     bool force = false;
     bool plant = false;
     std::optional<int> lots, labelsPerLot, companies;
@@ -76,6 +78,8 @@ Options parse(const std::vector<std::string>& args) {
             o.password = value();
         else if (a == "-e")
             o.statements.push_back(value());
+        else if (a == "--translate")
+            o.translate = true;
         else if (a == "--create")
             o.create = true;
         else if (a == "--force")
@@ -254,8 +258,19 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         data::OracleConnection oracle(connection.handle());
         std::vector<std::string> statements =
             options.statements.empty() ? splitStatements(in) : options.statements;
-        for (const auto& sql : statements)
-            runStatement(oracle, sql, out);
+        for (const auto& sql : statements) {
+            if (options.translate) {
+                auto translation = oracle.translator().translateUncached(sql);
+                if (translation.kind == data::Translation::Kind::SetRole) {
+                    out << "-- SET ROLE: the password is not shown\n/\n";
+                    continue;
+                }
+                for (const auto& translated : translation.statements)
+                    out << translated.sql << "\n/\n";
+            } else {
+                runStatement(oracle, sql, out);
+            }
+        }
         return 0;
     } catch (const std::exception& e) {
         err << e.what() << "\n";

@@ -74,6 +74,17 @@ TEST_F(Console, AnErrorGoesToStandardErrorAndStopsWithNonZeroExit) {
     EXPECT_NE(wrong.err.find("ORA-01017"), std::string::npos) << wrong.err;
 }
 
+TEST_F(Console, TranslateShowsTheSqliteStatementsAndNeverARolePassword) {
+    auto args = login();
+    args.insert(args.end(), {"--translate", "-e", "delete tavro.clausula_in where chave = :Chave", "-e",
+                             "SET ROLE TAVRO_USER IDENTIFIED BY SEGREDO123"});
+    Outcome r = console(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("delete FROM \"TAVRO.CLAUSULA_IN\" where chave = :CHAVE"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("SEGREDO123"), std::string::npos) << r.out;
+}
+
 TEST(ConsoleCreate, CreatesADemoDatabaseOnceAndKeepsItsPasswordsPrivate) {
     QTemporaryDir dir;
     std::string db = dir.filePath("demo.db").toStdString();
