@@ -663,11 +663,11 @@ private:
         Insert& item = *statements_[2];
         const bool past = day < options_.today;
 
-        // The sales orders the day's production serves.
-        const int salesCount = count + 1;
+        // The sales orders the day's production serves; the first goes to a market that samples lots.
+        const int salesCount = count + 2;
         std::vector<std::pair<std::int64_t, int>> sales; // id, destination index
         for (int s = 0; s < salesCount; ++s) {
-            const int destination = pickDestination();
+            const int destination = pickDestination(s == 0);
             const DestinationInfo& info = kDestinations[static_cast<std::size_t>(destination)];
             const ClientInfo& client = info.exportMarket
                                            ? kImporters[static_cast<std::size_t>(destination)]
@@ -713,17 +713,20 @@ private:
                 .run();
             ++summary_.productionOrders;
 
-            // Distinct products; the sales order (and so the destination) of each item.
+            // Distinct products, the first a pre-weighed cut for the sampling market; the sales order
+            // (and so the destination) of each item.
             const int itemCount = random_.between(3, 6);
             std::vector<int> chosen;
             while (static_cast<int>(chosen.size()) < itemCount) {
                 const int p = random_.below(static_cast<int>(kProducts.size()));
-                if (std::find(chosen.begin(), chosen.end(), p) == chosen.end())
+                const bool fits = !chosen.empty() || kProducts[static_cast<std::size_t>(p)].preWeighed;
+                if (fits && std::find(chosen.begin(), chosen.end(), p) == chosen.end())
                     chosen.push_back(p);
             }
-            for (int p : chosen) {
+            for (std::size_t k = 0; k < chosen.size(); ++k) {
+                const int p = chosen[k];
                 const auto& [saleId, destination] =
-                    sales[static_cast<std::size_t>(random_.below(salesCount))];
+                    sales[static_cast<std::size_t>(k == 0 ? 0 : random_.below(salesCount))];
                 const int quantity = random_.between(40, 240) * 50;
                 item.value(++orderItemId_)
                     .value(production.id)
@@ -741,12 +744,15 @@ private:
         return orders;
     }
 
-    int pickDestination() {
+    int pickDestination(bool sampling) {
         int total = 0;
         for (const auto& d : kDestinations)
-            total += d.weight;
+            if (d.samples || !sampling)
+                total += d.weight;
         int r = random_.below(total);
         for (std::size_t d = 0; d < kDestinations.size(); ++d) {
+            if (sampling && !kDestinations[d].samples)
+                continue;
             r -= kDestinations[d].weight;
             if (r < 0)
                 return static_cast<int>(d);

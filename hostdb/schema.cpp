@@ -2,12 +2,9 @@
 
 #include "schema_sql.h"
 #include "sqlite_db.h"
+#include "system_schema.h"
 
 namespace tavro::hostdb {
-
-// Created by the system part of the host database (users, roles, routine catalog, DUAL, the
-// permitted-companies view) on a connection whose functions and collation are registered.
-void createSystemSchema(sqlite3* db);
 
 void createSchema(sqlite3* db) {
     data::Savepoint transaction(db, "create_schema");
