@@ -1124,8 +1124,7 @@ DemoSummary generateDemo(sqlite3* adminDb, const DemoOptions& options) {
         // A bulk load: no waiting for the disk between pages, a large page cache.
         PragmaScope synchronous(adminDb, "synchronous", "OFF");
         PragmaScope cache(adminDb, "cache_size", "-262144");
-        // Each row's undo records stay in memory.
-        PragmaScope tempStore(adminDb, "temp_store", "2");
+        // (temp_store stays as it is: changing it would drop the connection's private work tables.)
         // The rows are written parents first; checking every reference again would double the time.
         PragmaScope foreignKeys(adminDb, "foreign_keys", "OFF");
         LoadTransaction transaction(adminDb);
