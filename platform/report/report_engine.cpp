@@ -1,6 +1,6 @@
 #include "report_engine.h"
 
-#include "number_format.h"
+#include "number_format.h" // tavro::data::formatFloat
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -9,6 +9,8 @@
 #include <limits>
 
 namespace tavro::report {
+
+using data::formatFloat;
 
 namespace {
 
