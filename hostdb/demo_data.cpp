@@ -638,7 +638,7 @@ private:
             ID_PRE_ETIQUETA, ID_LOTE_ENTRADA, DATA_PRODUCAO, LINHA_PRODUCAO, USUARIO) VALUES (?,?,?,?,?,?))");
         statements_ = {&sale, &order, &item, &lot, &label, &entry, &production};
 
-        const int ordersPerDay = std::clamp(options_.lotsPerDay / 4, 1, 5);
+        const int ordersPerDay = std::clamp(options_.lotsPerDay / 4, 2, 5);
         const int lotDays = static_cast<int>(lotCounts_.size());
         // Production is programmed a few days before the first lot day and after the last one.
         const QDate lastLotDay = firstLotDay_.addDays(std::max(lotDays, 1) - 1);
