@@ -38,6 +38,10 @@ void attach(sqlite3* db, const std::string& user) {
         registerSecurityFunctions(db, session);
     }
     session.user = upperName(user);
+    // A double-quoted name is always a name, as in Oracle: a misspelled "FIELD" fails instead of
+    // being compared as a text.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     data::Connection connection = data::Connection::borrow(db);
     connection.exec("PRAGMA foreign_keys = ON; PRAGMA case_sensitive_like = ON;");
     createSessionTables(db);

@@ -437,6 +437,9 @@ TEST_F(OracleStatements, BadInputGivesClearErrorsAndChangesNothing) {
             EXPECT_NE(std::string(e.what()).find(bad.mentions), std::string::npos) << e.what();
         }
     }
+    // A misspelled quoted column name is an error, never a text compared with the column.
+    EXPECT_THROW(rows(*db, "select id_tabela_pcp from tavro_pcp.tabela_pcp where \"DESCRICA\" = 'x'"),
+                 DatabaseError);
     // A block whose second statement fails leaves the first undone.
     EXPECT_THROW(db->execute("BEGIN DELETE TAVRO_PCP.PRODUCAO_AUTOMATICA WHERE ID_PRE_ETIQUETA = 9001; "
                              "DELETE TAVRO_PCP.TABELA_PCP WHERE ID_TABELA_PCP = 500; END;"),
