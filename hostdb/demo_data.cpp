@@ -1,5 +1,6 @@
 #include "demo_data.h"
 
+#include "schema_sql.h"
 #include "sqlite_db.h"
 
 #include <QBuffer>
@@ -1115,6 +1116,9 @@ void validate(const DemoOptions& options) {
 
 DemoSummary generateDemo(sqlite3* adminDb, const DemoOptions& options) {
     validate(options);
+    if (sessionUser(adminDb) != "SYS")
+        throw std::runtime_error(
+            "demonstration data is written by the administrator's connection (openAdmin)");
     if (countRows(adminDb, R"(SELECT COUNT(*) FROM "TAVRO_FIS.EMPRESA")") > 0)
         throw std::runtime_error(
             "demonstration data goes into a new database: this one already has companies");
@@ -1127,8 +1131,12 @@ DemoSummary generateDemo(sqlite3* adminDb, const DemoOptions& options) {
         // (temp_store stays as it is: changing it would drop the connection's private work tables.)
         // The rows are written parents first; checking every reference again would double the time.
         PragmaScope foreignKeys(adminDb, "foreign_keys", "OFF");
+        // The administrator holds every right: the per-row rights check on new lots and pre-labels
+        // is set aside for the load and back before anyone else can see the rows.
         LoadTransaction transaction(adminDb);
+        data::Connection::borrow(adminDb).exec(schema_sql::kDropInsertRightTriggers);
         summary = Generator(adminDb, options).run();
+        data::Connection::borrow(adminDb).exec(schema_sql::kInsertRightTriggers);
         transaction.commit();
         data::Connection::borrow(adminDb).exec("PRAGMA analysis_limit = 1000; ANALYZE");
     }

@@ -13,6 +13,7 @@ void createSchema(sqlite3* db) {
     conn.exec(schema_sql::kTables);
     conn.exec(schema_sql::kIndexes);
     conn.exec(schema_sql::kTriggers);
+    conn.exec(schema_sql::kInsertRightTriggers);
     transaction.release();
 }
 

@@ -211,10 +211,6 @@ CREATE INDEX "TAVRO_MAT.IDX_ENDERECO_ALMOXARIFADO_CAMARA" ON "TAVRO_MAT.ENDERECO
 // lot was already posted to the accounts: when its company posts online, changing its weight limit
 // is rejected by the accounting integration, which records why.
 inline constexpr const char* kTriggers = R"SQL(
-CREATE TRIGGER "TAVRO_PCP.TRG_LOTE_SEPARACAO_BI" BEFORE INSERT ON "TAVRO_PCP.LOTE_SEPARACAO"
-BEGIN
-    SELECT tavro_require_right('INSERT');
-END;
 CREATE TRIGGER "TAVRO_PCP.TRG_LOTE_SEPARACAO_BU" BEFORE UPDATE ON "TAVRO_PCP.LOTE_SEPARACAO"
 BEGIN
     SELECT tavro_require_right('UPDATE');
@@ -233,10 +229,6 @@ BEGIN
     SELECT tavro_fis_ctb_online_lote(NEW.ID_LOTE_SEPARACAO, NEW.CODIGO_EMPRESA,
                                      OLD.PESO_LIMITE_LOTE, NEW.PESO_LIMITE_LOTE);
 END;
-CREATE TRIGGER "TAVRO_PCP.TRG_PRE_ETIQUETA_BI" BEFORE INSERT ON "TAVRO_PCP.PRE_ETIQUETA"
-BEGIN
-    SELECT tavro_require_right('INSERT');
-END;
 CREATE TRIGGER "TAVRO_PCP.TRG_PRE_ETIQUETA_BU" BEFORE UPDATE ON "TAVRO_PCP.PRE_ETIQUETA"
 BEGIN
     SELECT tavro_require_right('UPDATE');
@@ -245,6 +237,24 @@ CREATE TRIGGER "TAVRO_PCP.TRG_PRE_ETIQUETA_BD" BEFORE DELETE ON "TAVRO_PCP.PRE_E
 BEGIN
     SELECT tavro_require_right('DELETE');
 END;
+)SQL";
+
+// The same rule for new lots and pre-labels. A bulk load on the administrator's connection (who
+// holds every right) sets these two aside inside its own transaction: a trigger on every row would
+// make each insert keep undo records of its own.
+inline constexpr const char* kInsertRightTriggers = R"SQL(
+CREATE TRIGGER "TAVRO_PCP.TRG_LOTE_SEPARACAO_BI" BEFORE INSERT ON "TAVRO_PCP.LOTE_SEPARACAO"
+BEGIN
+    SELECT tavro_require_right('INSERT');
+END;
+CREATE TRIGGER "TAVRO_PCP.TRG_PRE_ETIQUETA_BI" BEFORE INSERT ON "TAVRO_PCP.PRE_ETIQUETA"
+BEGIN
+    SELECT tavro_require_right('INSERT');
+END;
+)SQL";
+inline constexpr const char* kDropInsertRightTriggers = R"SQL(
+DROP TRIGGER "TAVRO_PCP.TRG_LOTE_SEPARACAO_BI";
+DROP TRIGGER "TAVRO_PCP.TRG_PRE_ETIQUETA_BI";
 )SQL";
 
 } // namespace tavro::hostdb::schema_sql

@@ -418,11 +418,20 @@ TEST(DemoData, CreatesTheUsersAndTheRoleFromTheOptions) {
     EXPECT_EQ(
         texts(consulta.handle(), R"(SELECT CAST(CODIGO_EMPRESA AS TEXT) FROM "TAVRO.EMPRESAS_PERMITIDAS")"),
         std::vector<std::string>{"2"});
-    try {
-        Connection::borrow(consulta.handle()).exec(R"(UPDATE "TAVRO_PCP.PRE_ETIQUETA" SET AMOSTRA = 'S')");
-        ADD_FAILURE() << "a user without the update right changed pre-labels";
-    } catch (const DatabaseError& error) {
-        EXPECT_STREQ(error.what(), "ORA-01031: insufficient privileges");
+    // The rights checks are all in place after the load.
+    for (const char* change : {R"(UPDATE "TAVRO_PCP.PRE_ETIQUETA" SET AMOSTRA = 'S')",
+                               R"(INSERT INTO "TAVRO_PCP.PRE_ETIQUETA" (ID_PRE_ETIQUETA, ID_LOTE_SEPARACAO,
+                                  ID_TABELA_PCP, SEQUENCIAL_PRODUTO) SELECT 1, ID_LOTE_SEPARACAO, ID_TABELA_PCP,
+                                  SEQUENCIAL_PRODUTO FROM "TAVRO_PCP.PRE_ETIQUETA" LIMIT 1)",
+                               R"(INSERT INTO "TAVRO_PCP.LOTE_SEPARACAO" (ID_LOTE_SEPARACAO, CODIGO_EMPRESA,
+                                  SEQUENCIAL_PRODUTO, DATA_LOTE, SEQUENCIA_LOTE)
+                                  VALUES (99999, 2, 1001, '2026-12-15 00:00:00', 99))"}) {
+        try {
+            Connection::borrow(consulta.handle()).exec(change);
+            ADD_FAILURE() << "a user without the right changed: " << change;
+        } catch (const DatabaseError& error) {
+            EXPECT_STREQ(error.what(), "ORA-01031: insufficient privileges") << change;
+        }
     }
     EXPECT_THROW(tavro::hostdb::open(demo.path, {"OPERADOR", consultaPassword}), DatabaseError);
 }
@@ -435,6 +444,20 @@ TEST(DemoData, RefusesAFilledDatabaseAndOptionsOutOfRange) {
     const QByteArray before = digest(demo.db());
     EXPECT_THROW(tavro::hostdb::generateDemo(demo.db(), small), std::runtime_error);
     EXPECT_EQ(digest(demo.db()), before);
+
+    // Only the administrator's connection loads demonstration data.
+    {
+        QTemporaryDir dir;
+        const std::string path = dir.filePath("x.db").toStdString();
+        const std::string password = secret();
+        Connection admin = tavro::hostdb::openAdmin(path);
+        tavro::hostdb::createUser(admin.handle(), "OPERADOR", password, "Operador", {}, {1});
+        Connection operador = tavro::hostdb::open(path, {"OPERADOR", password});
+        EXPECT_THROW(tavro::hostdb::generateDemo(operador.handle(), small), std::runtime_error);
+        EXPECT_EQ(integer(admin.handle(), R"(SELECT count(*) FROM "TAVRO_FIS.EMPRESA")"), 0);
+        EXPECT_EQ(integer(admin.handle(), R"(SELECT count(*) FROM sqlite_master WHERE type = 'trigger')"),
+                  integer(demo.db(), R"(SELECT count(*) FROM sqlite_master WHERE type = 'trigger')"));
+    }
 
     const std::vector<std::pair<const char*, std::function<void(DemoOptions&)>>> invalid = {
         {"no company", [](DemoOptions& o) { o.companies = 0; }},
