@@ -1,0 +1,342 @@
+#include "grid_table_view.h"
+
+#include "TDataSet.h"
+#include "TField.h"
+#include "format_settings.h"
+#include "number_format.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tavro::ui {
+
+using data::TDataSet;
+
+TGridStyleSheet TGridStyleSheet::WindowsStandard() {
+    TGridStyleSheet s;
+    s.font = QFont(QStringLiteral("Verdana"), 8);
+    s.content = Qt::white;
+    s.contentText = Qt::black;
+    s.contentEven = QColor(241, 240, 237);
+    s.contentOdd = Qt::white;
+    s.selection = QColor(10, 36, 106);
+    s.selectionText = Qt::white;
+    s.header = QColor(222, 222, 188);
+    s.footer = QColor(212, 208, 200);
+    s.indicator = QColor(212, 208, 200);
+    return s;
+}
+
+QString TGridCustomDrawCell::DisplayText(const TGridColumn& column) const {
+    return View.DisplayText(Row, column);
+}
+
+QString TGridCustomDrawCell::DisplayText(int columnIndex) const {
+    return View.DisplayText(Row, View.Columns(columnIndex));
+}
+
+// Paints each cell in the style sheet's colours after the custom-draw handler had its say.
+class TGridTableView::Delegate : public QStyledItemDelegate {
+public:
+    explicit Delegate(TGridTableView& view) : QStyledItemDelegate(view.grid_), view_(view) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        if (index.column() >= view_.ColumnCount())
+            return;
+        const TGridColumn& column = view_.Columns(index.column());
+        const TGridCellCanvas canvas = view_.cellCanvas(index.row(), column, option.rect, drawn_);
+        painter->save();
+        painter->fillRect(option.rect, canvas.Background);
+        if (!drawn_) {
+            if (column.CheckBox) {
+                QStyleOptionButton box;
+                box.state = QStyle::State_Enabled |
+                            (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On
+                                                                                   : QStyle::State_Off);
+                const int side = QApplication::style()->pixelMetric(QStyle::PM_IndicatorWidth);
+                box.rect = QRect(option.rect.center().x() - side / 2, option.rect.center().y() - side / 2,
+                                 side, side);
+                QApplication::style()->drawControl(QStyle::CE_CheckBox, &box, painter);
+            } else {
+                painter->setFont(canvas.Font);
+                painter->setPen(canvas.TextColor);
+                const QRect text = option.rect.adjusted(2, 0, -2, 0);
+                painter->drawText(text, static_cast<int>(column.Alignment),
+                                  painter->fontMetrics().elidedText(view_.DisplayText(index.row(), column),
+                                                                    Qt::ElideRight, text.width()));
+            }
+        }
+        painter->restore();
+    }
+
+private:
+    TGridTableView& view_;
+    mutable bool drawn_ = false;
+};
+
+// The footer row: one cell under each shown column, with the column's total.
+class TGridTableView::Footer : public QWidget {
+public:
+    explicit Footer(TGridTableView& view) : QWidget(&view), view_(view) {}
+    QSize sizeHint() const override { return {0, fontMetrics().height() + 6}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), view_.styles_.footer);
+        painter.setFont(view_.styles_.font);
+        painter.setPen(view_.styles_.contentText);
+        QHeaderView* header = view_.grid_->horizontalHeader();
+        const int offset =
+            view_.grid_->verticalHeader()->isVisible() ? view_.grid_->verticalHeader()->width() : 0;
+        for (int i = 0; i < view_.ColumnCount(); ++i) {
+            TGridColumn& column = view_.Columns(i);
+            if (header->isSectionHidden(i) || !column.Summary)
+                continue;
+            const QRect cell(offset + header->sectionViewportPosition(i) + view_.grid_->frameWidth(), 1,
+                             header->sectionSize(i), height() - 2);
+            painter.drawText(cell.adjusted(2, 0, -2, 0), static_cast<int>(column.Alignment),
+                             view_.FooterText(column));
+        }
+    }
+
+private:
+    TGridTableView& view_;
+};
+
+TGridTableView::TGridTableView(QWidget* parent)
+    : QWidget(parent), model_(new TGridDataModel(this)), grid_(new QTableView(this)),
+      footer_(new Footer(*this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(grid_);
+    layout->addWidget(footer_);
+    footer_->hide();
+    grid_->setModel(model_);
+    grid_->setItemDelegate(new Delegate(*this));
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setSortingEnabled(false);
+    grid_->horizontalHeader()->setSectionsClickable(true);
+    grid_->horizontalHeader()->setSortIndicatorShown(true);
+    grid_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    grid_->verticalHeader()->setDefaultSectionSize(18);
+    grid_->verticalHeader()->setFixedWidth(12);
+    link_ = new TGridCursorLink(grid_, model_);
+
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int section) { guarded([&] { headerClicked(section); }); });
+    connect(grid_, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { guarded([&] { cellClicked(index); }); });
+    connect(grid_, &QAbstractItemView::doubleClicked, this, [this] { emit DblClick(); });
+    connect(model_, &TGridDataModel::rowsChanged, footer_, qOverload<>(&QWidget::update));
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        // The totals need every row: read them once the view is drawn.
+        if (footerVisible_)
+            QTimer::singleShot(0, this, [this] { guarded([&] { model_->fetchAll(); }); });
+    });
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, footer_, qOverload<>(&QWidget::update));
+    connect(grid_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_, qOverload<>(&QWidget::update));
+    SetStyles(TGridStyleSheet());
+}
+
+TGridTableView::~TGridTableView() = default;
+
+void TGridTableView::SetDataSource(data::TDataSource* source) {
+    EndUpdate();
+    model_->setDataSource(source);
+}
+
+TGridColumn& TGridTableView::CreateColumn(const QString& name) {
+    auto column = std::make_unique<TGridColumn>();
+    column->Name = name;
+    column->Index = ColumnCount();
+    columns_.push_back(std::move(column));
+    return *columns_.back();
+}
+
+TGridColumn* TGridTableView::ColumnByName(const QString& name) const {
+    for (const auto& c : columns_)
+        if (c->Name.compare(name, Qt::CaseInsensitive) == 0)
+            return c.get();
+    return nullptr;
+}
+
+TGridColumn* TGridTableView::ColumnByFieldName(const QString& fieldName) const {
+    for (const auto& c : columns_)
+        if (c->DataBinding.FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return c.get();
+    return nullptr;
+}
+
+void TGridTableView::EndUpdate() {
+    std::vector<TGridDataModel::Column> columns;
+    for (const auto& c : columns_) {
+        TGridDataModel::Column m;
+        m.fieldName = c->DataBinding.FieldName;
+        m.caption = c->Caption;
+        m.headerAlignment = c->HeaderAlignment;
+        m.displayFormat = c->DisplayFormat;
+        m.alignment = c->Alignment;
+        m.checkBox = c->CheckBox.has_value();
+        if (c->CheckBox) {
+            m.valueChecked = c->CheckBox->ValueChecked;
+            m.valueUnchecked = c->CheckBox->ValueUnchecked;
+        }
+        m.editable = c->Editable;
+        columns.push_back(std::move(m));
+    }
+    model_->setColumns(std::move(columns));
+    for (int i = 0; i < ColumnCount(); ++i) {
+        grid_->setColumnHidden(i, !ColumnShown(Columns(i)));
+        grid_->setColumnWidth(i, Columns(i).Width > 0 ? Columns(i).Width : 64);
+    }
+    applySortIndicator();
+    link_->followDataSet();
+    footer_->update();
+}
+
+void TGridTableView::SetFooterVisible(bool visible) {
+    footerVisible_ = visible;
+    footer_->setVisible(visible);
+    if (visible)
+        QTimer::singleShot(0, this, [this] { guarded([&] { model_->fetchAll(); }); });
+}
+
+void TGridTableView::SetStyles(const TGridStyleSheet& styles) {
+    styles_ = styles;
+    grid_->setFont(styles.font);
+    footer_->setFont(styles.font);
+    grid_->setStyleSheet(QStringLiteral("QHeaderView::section:horizontal { background-color: %1; }"
+                                        "QHeaderView::section:vertical { background-color: %2; }"
+                                        "QTableCornerButton::section { background-color: %2; }")
+                             .arg(styles.header.name(), styles.indicator.name()));
+    grid_->viewport()->update();
+    footer_->update();
+}
+
+QString TGridTableView::DisplayText(int row, const TGridColumn& column) const {
+    return model_->displayText(row, column.DataBinding.FieldName, column.DisplayFormat);
+}
+
+QString TGridTableView::FooterText(const TGridColumn& column) {
+    if (!column.Summary)
+        return {};
+    model_->fetchAll();
+    const QString field =
+        column.Summary->FieldName.isEmpty() ? column.DataBinding.FieldName : column.Summary->FieldName;
+    double total = 0;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const QVariant v = model_->value(row, field);
+        if (!v.isValid())
+            continue;
+        total += column.Summary->Kind == TGridSummaryKind::skCount ? 1.0 : v.toDouble();
+    }
+    return column.Summary->Format.isEmpty() ? data::floatToStr(total)
+                                            : data::formatFloat(column.Summary->Format, total);
+}
+
+TGridCellCanvas TGridTableView::CellCanvas(int row, const TGridColumn& column, const QRect& rect) {
+    bool done = false;
+    return cellCanvas(row, column, rect, done);
+}
+
+TGridCellCanvas TGridTableView::cellCanvas(int row, const TGridColumn& column, const QRect& rect,
+                                           bool& done) {
+    TGridCellCanvas canvas;
+    canvas.Font = styles_.font;
+    canvas.Rect = rect;
+    canvas.TextColor = styles_.contentText;
+    const QColor& band = row % 2 == 0 ? styles_.contentEven : styles_.contentOdd;
+    canvas.Background = band.isValid() ? band : styles_.content;
+    const bool selected = row == FocusedRow();
+    if (selected) {
+        canvas.TextColor = styles_.selectionText;
+        canvas.Background = styles_.selection;
+    }
+    done = false;
+    if (OnCustomDrawCell) {
+        TGridCustomDrawCell cell{*this, row, column, canvas, selected};
+        guarded([&] { OnCustomDrawCell(cell); });
+        done = cell.Done;
+    }
+    return canvas;
+}
+
+int TGridTableView::FocusedRow() const {
+    const QModelIndex current = grid_->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void TGridTableView::headerClicked(int section) {
+    if (section < 0 || section >= ColumnCount())
+        return;
+    TGridColumn& column = Columns(section);
+    emit ColumnHeaderClick(&column);
+    const TGridSortOrder next = column.SortOrder == TGridSortOrder::soAscending ? TGridSortOrder::soDescending
+                                                                                : TGridSortOrder::soAscending;
+    for (auto& c : columns_)
+        c->SortOrder = TGridSortOrder::soNone;
+    column.SortOrder = next;
+    applySortIndicator();
+}
+
+void TGridTableView::applySortIndicator() {
+    QHeaderView* header = grid_->horizontalHeader();
+    for (int i = 0; i < ColumnCount(); ++i) {
+        if (Columns(i).SortOrder != TGridSortOrder::soNone) {
+            header->setSortIndicator(i, Columns(i).SortOrder == TGridSortOrder::soAscending
+                                            ? Qt::AscendingOrder
+                                            : Qt::DescendingOrder);
+            return;
+        }
+    }
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
+void TGridTableView::cellClicked(const QModelIndex& index) {
+    if (index.isValid() && index.column() < ColumnCount() && Columns(index.column()).CheckBox)
+        ToggleCheckBox(index.row(), Columns(index.column()));
+}
+
+void TGridTableView::ToggleCheckBox(int row, TGridColumn& column) {
+    TDataSet* ds = DataSet();
+    if (!editing_ || !column.Editable || !column.CheckBox || !ds || !ds->Active())
+        return;
+    data::TField* field = ds->FindField(column.DataBinding.FieldName);
+    if (!field || field->ReadOnly || !model_->ensureRow(row))
+        return;
+    ds->SetRecNo(row + 1);
+    if (ds->RecNo() != row + 1)
+        return;
+    const bool checked = field->AsString() == column.CheckBox->ValueChecked;
+    ds->Edit();
+    try {
+        field->SetAsString(checked ? column.CheckBox->ValueUnchecked : column.CheckBox->ValueChecked);
+        ds->Post();
+    } catch (...) {
+        // A refused post leaves the row as it was.
+        if (ds->State() != data::TDataSetState::dsBrowse)
+            ds->Cancel();
+        throw;
+    }
+}
+
+bool TGridBandedTableView::ColumnShown(const TGridColumn& column) const {
+    if (!column.Visible)
+        return false;
+    if (column.BandIndex >= 0 && column.BandIndex < static_cast<int>(Bands.size()))
+        return Bands[static_cast<size_t>(column.BandIndex)].Visible;
+    return true;
+}
+
+} // namespace tavro::ui

@@ -1,0 +1,194 @@
+#pragma once
+// TGridTableView: the data-aware table view of the module's screens, on a TDataSource.
+//
+//     auto& c = view->CreateColumn("grdPreEtiquetaDBTableView1Column7");
+//     c.Caption = "Amostra";
+//     c.DataBinding.FieldName = "AMOSTRA";
+//     c.CheckBox = TGridCheckBox{"S", "N"};
+//     c.Editable = true;
+//     view->EndUpdate(); // applies the columns
+//
+// Columns carry caption, field, width, visibility, alignment and a display format for number
+// fields; check-box columns post their row at once when clicked (Edit, set, Post, so the dataset's
+// before- and after-post events run). A column may show a footer total (sum or count of a field)
+// in a picture format. OnCustomDrawCell may change each cell's colours and read the display text
+// of any column of the row, hidden ones included. The focused row follows the dataset's current
+// record and a click moves the record. A header click is reported before the view turns its own
+// sort indicator (the rows are never sorted in memory: they are the dataset's, in its order).
+
+#include "grid_model.h"
+#include "ui_handlers.h"
+
+#include <QColor>
+#include <QFont>
+#include <QTableView>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tavro::ui {
+
+// Colours and font of a grid; WindowsStandard() is the style sheet of the lot screens.
+struct TGridStyleSheet {
+    QFont font{QStringLiteral("Verdana"), 8};
+    QColor content = Qt::white;
+    QColor contentText = Qt::black;
+    QColor contentEven; // invalid = content
+    QColor contentOdd;  // invalid = content
+    QColor selection{10, 36, 106};
+    QColor selectionText = Qt::white;
+    QColor header{212, 208, 200};
+    QColor footer{212, 208, 200};
+    QColor indicator{212, 208, 200};
+
+    static TGridStyleSheet WindowsStandard();
+};
+
+enum class TGridSortOrder { soNone, soAscending, soDescending };
+enum class TGridSummaryKind { skSum, skCount };
+
+struct TGridCheckBox {
+    QString ValueChecked = QStringLiteral("S");
+    QString ValueUnchecked = QStringLiteral("N");
+};
+
+struct TGridFooterSummary {
+    TGridSummaryKind Kind = TGridSummaryKind::skSum;
+    QString FieldName; // empty = the column's field
+    QString Format;    // picture format ("##,###,##0.000", "Total:,0")
+};
+
+class TGridColumn {
+public:
+    QString Name;
+    QString Caption;
+    struct {
+        QString FieldName;
+    } DataBinding;
+    int Width = 64;
+    bool Visible = true;
+    Qt::Alignment Alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    Qt::Alignment HeaderAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    QString DisplayFormat; // number fields; empty = the field's own
+    bool Editable = false;
+    std::optional<TGridCheckBox> CheckBox;
+    std::optional<TGridFooterSummary> Summary;
+    TGridSortOrder SortOrder = TGridSortOrder::soNone;
+    int BandIndex = 0; // banded views
+    int Index = 0;     // position in the view
+};
+
+class TGridTableView;
+
+// What the drawing of one cell may change.
+struct TGridCellCanvas {
+    QColor TextColor;
+    QColor Background;
+    QFont Font;
+    QRect Rect;
+};
+
+struct TGridCustomDrawCell {
+    TGridTableView& View;
+    int Row;
+    const TGridColumn& Column;
+    TGridCellCanvas& Canvas;
+    bool Selected;
+    // Set to draw nothing more than the handler did.
+    bool Done = false;
+    // The display text of any column of this row, visible or not.
+    QString DisplayText(const TGridColumn& column) const;
+    QString DisplayText(int columnIndex) const;
+};
+
+class TGridTableView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TGridTableView(QWidget* parent = nullptr);
+    ~TGridTableView() override;
+
+    void SetDataSource(data::TDataSource* source);
+    data::TDataSource* DataSource() const { return model_->dataSource(); }
+    data::TDataSet* DataSet() const { return model_->dataSet(); }
+
+    TGridColumn& CreateColumn(const QString& name = {});
+    int ColumnCount() const { return static_cast<int>(columns_.size()); }
+    TGridColumn& Columns(int index) const { return *columns_.at(static_cast<size_t>(index)); }
+    TGridColumn* ColumnByName(const QString& name) const;
+    TGridColumn* ColumnByFieldName(const QString& fieldName) const;
+    void BeginUpdate() {}
+    // Applies the columns' settings to the grid.
+    void EndUpdate();
+
+    // Editing in the grid (check-box columns); off = every column read-only.
+    bool Editing() const { return editing_; }
+    void SetEditing(bool editing) { editing_ = editing; }
+    bool FooterVisible() const { return footerVisible_; }
+    void SetFooterVisible(bool visible);
+    const TGridStyleSheet& Styles() const { return styles_; }
+    void SetStyles(const TGridStyleSheet& styles);
+
+    // The footer text of a column ("" when it has no total).
+    QString FooterText(const TGridColumn& column);
+    // The text a cell shows.
+    QString DisplayText(int row, const TGridColumn& column) const;
+    // The colours of a cell as drawn, the custom-draw handler applied.
+    TGridCellCanvas CellCanvas(int row, const TGridColumn& column, const QRect& rect = {});
+
+    // The row focused (0-based), -1 for none.
+    int FocusedRow() const;
+    QTableView* Grid() const { return grid_; }
+    TGridDataModel* Model() const { return model_; }
+
+    // Clicks a check-box cell: Edit, the other value, Post. Does nothing in a read-only column.
+    void ToggleCheckBox(int row, TGridColumn& column);
+
+    std::function<void(TGridCustomDrawCell& cell)> OnCustomDrawCell;
+
+signals:
+    void DblClick();
+    // Before the view turns the column's sort order.
+    void ColumnHeaderClick(tavro::ui::TGridColumn* column);
+
+protected:
+    virtual bool ColumnShown(const TGridColumn& column) const { return column.Visible; }
+
+private:
+    class Delegate;
+    class Footer;
+    void headerClicked(int section);
+    void cellClicked(const QModelIndex& index);
+    void applySortIndicator();
+    TGridCellCanvas cellCanvas(int row, const TGridColumn& column, const QRect& rect, bool& done);
+
+    std::vector<std::unique_ptr<TGridColumn>> columns_;
+    TGridDataModel* model_;
+    QTableView* grid_;
+    Footer* footer_;
+    TGridCursorLink* link_;
+    TGridStyleSheet styles_;
+    bool editing_ = true;
+    bool footerVisible_ = false;
+};
+
+struct TGridBand {
+    QString Caption;
+    int Width = 0;
+    bool Visible = true;
+};
+
+// A table view whose columns sit in bands; a column of a hidden band is not shown.
+class TGridBandedTableView : public TGridTableView {
+    Q_OBJECT
+public:
+    using TGridTableView::TGridTableView;
+    std::vector<TGridBand> Bands;
+
+protected:
+    bool ColumnShown(const TGridColumn& column) const override;
+};
+
+} // namespace tavro::ui
