@@ -475,6 +475,75 @@ int compareDates(void* arg, int lengthA, const void* a, int lengthB, const void*
     return compareBytes(textA, textB);
 }
 
+// ---- addition and subtraction ----------------------------------------------------------------
+
+// Dates are computed and stored as ISO texts: such a text is a date operand. A date plus n adds n
+// days (a fraction adds hours, minutes and seconds); a date minus a date gives the days between them.
+std::optional<DateTime> isoDate(sqlite3_value* value) {
+    if (sqlite3_value_type(value) != SQLITE_TEXT)
+        return std::nullopt;
+    const std::string_view text = rawText(value);
+    if (!hasIsoShape(text))
+        return std::nullopt;
+    return parseIso(text);
+}
+
+Number sum(const Number& a, const Number& b, bool subtract) {
+    const auto* x = std::get_if<std::int64_t>(&a);
+    const auto* y = std::get_if<std::int64_t>(&b);
+    std::int64_t r = 0;
+    if (x && y && !(subtract ? __builtin_sub_overflow(*x, *y, &r) : __builtin_add_overflow(*x, *y, &r)))
+        return r;
+    return subtract ? toDouble(a) - toDouble(b) : toDouble(a) + toDouble(b);
+}
+
+void shiftDate(sqlite3_context* context, const DateTime& date, double days) {
+    const auto seconds = static_cast<std::int64_t>(std::llround(days * 86400.0));
+    const DateTime shifted = fromEpochSeconds(toEpochSeconds(date) + seconds);
+    if (!isValid(shifted) || shifted.year > 9999)
+        throw data::DatabaseError("ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
+    resultText(context, toIso(shifted));
+}
+
+void additive(sqlite3_context* context, sqlite3_value** argv, bool subtract) {
+    if (isNull(argv[0]) || isNull(argv[1])) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const Session& session = sessionOf(context);
+    const auto dateA = isoDate(argv[0]);
+    const auto dateB = isoDate(argv[1]);
+    if (dateA && dateB) {
+        if (!subtract)
+            throw data::DatabaseError("ORA-00975: date + date not allowed");
+        const std::int64_t seconds = toEpochSeconds(*dateA) - toEpochSeconds(*dateB);
+        if (seconds % 86400 == 0)
+            resultNumber(context, Number(seconds / 86400));
+        else
+            resultNumber(context, Number(static_cast<double>(seconds) / 86400.0));
+        return;
+    }
+    if (dateA) {
+        const double days = toDouble(*number(argv[1], session));
+        shiftDate(context, *dateA, subtract ? -days : days);
+        return;
+    }
+    if (dateB) {
+        if (subtract)
+            throw data::DatabaseError("ORA-00932: inconsistent datatypes: expected NUMBER got DATE");
+        shiftDate(context, *dateB, toDouble(*number(argv[0], session)));
+        return;
+    }
+    resultNumber(context, sum(*number(argv[0], session), *number(argv[1], session), subtract));
+}
+
+void oraAdd(sqlite3_context* context, int, sqlite3_value** argv) {
+    additive(context, argv, false);
+}
+void oraSubtract(sqlite3_context* context, int, sqlite3_value** argv) {
+    additive(context, argv, true);
+}
+
 struct Definition {
     std::string_view name;
     int argumentCount;
@@ -489,6 +558,8 @@ void registerOracleFunctions(sqlite3* db, Session& session) {
         {dialect::kSysdate, 0, false, guarded<oraSysdate>},
         {dialect::kUser, 0, false, guarded<oraUser>},
         {dialect::kConcat, -1, true, guarded<oraConcat>},
+        {dialect::kAdd, 2, true, guarded<oraAdd>},
+        {dialect::kSubtract, 2, true, guarded<oraSubtract>},
         {dialect::kDecode, -1, true, guarded<oraDecode>},
         {dialect::kLpad, 2, true, guarded<oraLpad>},
         {dialect::kLpad, 3, true, guarded<oraLpad>},

@@ -36,6 +36,8 @@ inline constexpr std::string_view kToChar = "ora_to_char";     // (date|number [
 inline constexpr std::string_view kToNumber = "ora_to_number"; // (text) -> number
 inline constexpr std::string_view kTrunc = "ora_trunc";        // (date|number [, fmt|digits])
 inline constexpr std::string_view kLength = "ora_length";      // (s) -> characters, NULL for NULL
+inline constexpr std::string_view kAdd = "ora_add";            // a + b: numbers, or date + days
+inline constexpr std::string_view kSubtract = "ora_subtract";  // a - b: numbers, date - days, date - date
 inline constexpr std::string_view kNvl = "coalesce";           // NVL(a, b)
 inline constexpr std::string_view kInstr = "instr";            // INSTR(s, sub)
 

@@ -1,8 +1,9 @@
-// a || b || c -> ora_concat(a, b, c). The operands are found on the token stream: the stream of one
-// parenthesis level is read as atoms (a primary with its qualifiers, arguments and OVER clause, a
-// parenthesised group, CASE ... END, an operator, a keyword), and an operand is a signed primary
-// joined by arithmetic operators to more primaries. Anything else ends it: a comma, a comparison,
-// a keyword, or an alias after a complete operand.
+// a || b || c -> ora_concat(a, b, c), and a + b - c -> ora_subtract(ora_add(a, b), c). The operands
+// are found on the token stream: the stream of one parenthesis level is read as atoms (a primary with
+// its qualifiers, arguments and OVER clause, a parenthesised group, CASE ... END, an operator, a
+// keyword). An operand of || is a signed primary joined by arithmetic operators to more primaries; a
+// term of + and - is a signed primary joined by * / % to more primaries. Anything else ends them: a
+// comma, a comparison, a keyword, or an alias after a complete operand.
 
 #include "oracle_dialect.h"
 #include "translate_rewrites.h"
@@ -23,6 +24,8 @@ struct Atom {
 };
 
 void appendConcatenation(TokenSpan t, Tokens& out);
+void appendAdditive(TokenSpan t, Tokens& out);
+using Rewrite = void (*)(TokenSpan, Tokens&);
 
 bool isPrimary(const Atom& atom) {
     return atom.kind == AtomKind::Primary || atom.kind == AtomKind::Case;
@@ -143,10 +146,10 @@ private:
 };
 
 // Writes the atom with the inside of its parentheses (or of CASE ... END) rewritten.
-void appendAtom(TokenSpan t, const Atom& atom, Tokens& out) {
+void appendAtom(TokenSpan t, const Atom& atom, Tokens& out, Rewrite inner = appendConcatenation) {
     if (atom.kind == AtomKind::Case) {
         out.push_back(t[atom.begin]);
-        appendConcatenation(t.subspan(atom.begin + 1, atom.end - atom.begin - 2), out);
+        inner(t.subspan(atom.begin + 1, atom.end - atom.begin - 2), out);
         out.push_back(t[atom.end - 1]);
         return;
     }
@@ -154,7 +157,7 @@ void appendAtom(TokenSpan t, const Atom& atom, Tokens& out) {
         out.push_back(t[i]);
         if (isOperator(t[i], "(")) {
             const std::size_t close = closingParen(t, i);
-            appendConcatenation(t.subspan(i + 1, close - i - 1), out);
+            inner(t.subspan(i + 1, close - i - 1), out);
             out.push_back(t[close]);
             i = close;
         }
@@ -203,7 +206,122 @@ void appendConcatenation(TokenSpan t, Tokens& out) {
         appendAtom(t, atoms[a], out);
 }
 
+bool isAdditive(TokenSpan t, const Atom& atom) {
+    return atom.kind == AtomKind::Arithmetic &&
+           (isOperator(t[atom.begin], "+") || isOperator(t[atom.begin], "-"));
+}
+
+// The terms of + and -: a signed primary joined by * / % to more primaries.
+class Terms {
+public:
+    Terms(TokenSpan t, const std::vector<Atom>& atoms) : t_(t), atoms_(atoms) {}
+
+    // A + or - at `k` with a complete term before it is binary; otherwise it is a sign.
+    bool binaryAt(std::size_t floor, std::size_t k) const {
+        return isAdditive(t_, atoms_[k]) && k > floor && isPrimary(atoms_[k - 1]);
+    }
+
+    // First atom of the term that ends just before the operator at `k` (not before `floor`).
+    std::size_t termStart(std::size_t floor, std::size_t k) const {
+        std::size_t start = k - 1;
+        while (start >= floor + 2 && isMultiplicative(start - 1) && isPrimary(atoms_[start - 2]))
+            start -= 2;
+        while (start > floor && isAdditive(t_, atoms_[start - 1]) &&
+               (start - 1 == floor || !isPrimary(atoms_[start - 2])))
+            --start; // signs
+        return start;
+    }
+
+    // One past the last atom of the term that starts just after the operator at `k`; `k` itself when
+    // no term follows (the statement is then left as written for SQLite to report).
+    std::size_t termEnd(std::size_t k) const {
+        std::size_t j = k + 1;
+        while (j < atoms_.size() && isAdditive(t_, atoms_[j]))
+            ++j;
+        if (j >= atoms_.size() || !isPrimary(atoms_[j]))
+            return k;
+        std::size_t end = j + 1;
+        while (end + 1 < atoms_.size() && isMultiplicative(end)) {
+            std::size_t q = end + 1;
+            while (q < atoms_.size() && isAdditive(t_, atoms_[q]))
+                ++q;
+            if (q >= atoms_.size() || !isPrimary(atoms_[q]))
+                break;
+            end = q + 1;
+        }
+        return end;
+    }
+
+private:
+    bool isMultiplicative(std::size_t a) const {
+        return atoms_[a].kind == AtomKind::Arithmetic && !isAdditive(t_, atoms_[a]);
+    }
+    TokenSpan t_;
+    const std::vector<Atom>& atoms_;
+};
+
+void appendAdditive(TokenSpan t, Tokens& out) {
+    if (std::none_of(t.begin(), t.end(),
+                     [](const Token& token) { return isOperator(token, "+") || isOperator(token, "-"); })) {
+        append(out, t);
+        return;
+    }
+    const std::vector<Atom> atoms = readAtoms(t);
+    const Terms terms(t, atoms);
+    std::size_t cursor = 0; // atoms before it are written
+    for (std::size_t k = 0; k < atoms.size(); ++k) {
+        if (!terms.binaryAt(cursor, k))
+            continue;
+        const std::size_t start = terms.termStart(cursor, k);
+        // The chain a op b op c ..., left to right.
+        std::vector<std::pair<std::size_t, std::size_t>> operands{{start, k}};
+        std::vector<bool> subtract;
+        std::size_t j = k;
+        while (j < atoms.size() && terms.binaryAt(cursor, j)) {
+            const std::size_t end = terms.termEnd(j);
+            if (end == j)
+                break;
+            subtract.push_back(isOperator(t[atoms[j].begin], "-"));
+            operands.emplace_back(j + 1, end);
+            j = end;
+        }
+        if (subtract.empty())
+            continue;
+        for (std::size_t a = cursor; a < start; ++a)
+            appendAtom(t, atoms[a], out, appendAdditive);
+        for (std::size_t n = subtract.size(); n-- > 0;) {
+            Token function = makeIdentifier(subtract[n] ? dialect::kSubtract : dialect::kAdd,
+                                            n + 1 == subtract.size() ? t[atoms[start].begin].space : "");
+            function.position = t[atoms[start].begin].position;
+            out.push_back(std::move(function));
+            out.push_back(makeOperator("("));
+        }
+        for (std::size_t n = 0; n < operands.size(); ++n) {
+            if (n)
+                out.push_back(makeOperator(","));
+            const std::size_t first = out.size();
+            for (std::size_t a = operands[n].first; a < operands[n].second; ++a)
+                appendAtom(t, atoms[a], out, appendAdditive);
+            if (first < out.size())
+                out[first].space = n ? " " : "";
+            if (n)
+                out.push_back(makeOperator(")"));
+        }
+        cursor = j;
+        k = j - 1;
+    }
+    for (std::size_t a = cursor; a < atoms.size(); ++a)
+        appendAtom(t, atoms[a], out, appendAdditive);
+}
+
 } // namespace
+
+Tokens rewriteAdditive(TokenSpan tokens) {
+    Tokens out;
+    out.reserve(tokens.size() + 16);
+    appendAdditive(tokens, out);
+    return out;
+}
 
 Tokens rewriteConcatenation(TokenSpan tokens) {
     Tokens out;

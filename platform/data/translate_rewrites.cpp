@@ -187,9 +187,12 @@ Tokens rewriteExpressions(Tokens tokens, const Catalog& catalog) {
         }
     }
     Tokens().swap(tokens);
-    if (std::none_of(words.begin(), words.end(), [](const Token& t) { return isOperator(t, "||"); }))
-        return words;
-    return rewriteConcatenation(words);
+    if (std::any_of(words.begin(), words.end(), [](const Token& t) { return isOperator(t, "||"); }))
+        words = rewriteConcatenation(words);
+    if (std::any_of(words.begin(), words.end(),
+                    [](const Token& t) { return isOperator(t, "+") || isOperator(t, "-"); }))
+        words = rewriteAdditive(words);
+    return words;
 }
 
 } // namespace tavro::data::translate

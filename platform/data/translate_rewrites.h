@@ -37,7 +37,11 @@ Tokens mapNames(TokenSpan tokens, const Catalog& catalog);
 // a || b || c -> ora_concat(a, b, c), inside function arguments and sub-selects too.
 Tokens rewriteConcatenation(TokenSpan tokens);
 
-// The word rewrites, then the concatenation.
+// a + b - c -> ora_subtract(ora_add(a, b), c): numbers as SQLite adds them, and Oracle's date
+// arithmetic (a date plus days, a date minus days, the days between two dates).
+Tokens rewriteAdditive(TokenSpan tokens);
+
+// The word rewrites, then the concatenation, then addition and subtraction.
 Tokens rewriteExpressions(Tokens tokens, const Catalog& catalog);
 
 } // namespace tavro::data::translate

@@ -448,3 +448,34 @@ TEST_F(OracleStatements, BadInputGivesClearErrorsAndChangesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OracleStatements, AdditionAndSubtractionOfNumbersAndDates) {
+    tavro::hostdb::setServerClockFixed(connection.handle(), "2026-12-15 10:00:00");
+    const std::vector<Case> cases = {
+        {"select 1 + 2 - 4, 2 - -1, 1.5 + 1, - 3 + 1, 2 * 3 - 1, 7 - 4 / 2 from dual",
+         {},
+         {"-1|3|2.5|-2|5|5"}},
+        {"select sysdate - 1, sysdate + 0.5, sysdate + 1 - 1 from dual",
+         {},
+         {"2026-12-14 10:00:00|2026-12-15 22:00:00|2026-12-15 10:00:00"}},
+        {"select to_date('20/12/2026', 'DD/MM/YYYY') - sysdate, 1 + sysdate from dual",
+         {},
+         {"4.583333333333333|2026-12-16 10:00:00"}},
+        {"select count(*) from tavro_pcp.lote_separacao where data_lote between sysdate - 2 and sysdate",
+         {},
+         {"4"}},
+        {"select nvl(null, 1) + :n, null - 1 from dual", {{"n", 2.0}}, {"3|~"}},
+        {"select peso_limite_lote - peso_produzido from tavro_pcp.lote_separacao where id_lote_separacao = "
+         "1000",
+         {},
+         {"9.5"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rows(*db, c.sql, c.params), c.expected) << c.sql;
+    EXPECT_THROW(rows(*db, "select sysdate + sysdate from dual"), DatabaseError);
+    EXPECT_THROW(rows(*db, "select 1 - sysdate from dual"), DatabaseError);
+}
+
+} // namespace

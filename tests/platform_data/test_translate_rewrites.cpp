@@ -122,7 +122,7 @@ TEST_F(TranslateRewrites, ConcatenationFindsItsOperandsOnTheTokenStream) {
          "select ora_concat(ora_lpad(c , 9 , 0 ), ora_lpad (p , 10 , 0 )) AS \"ETIQUETA\" from t"},
         // Arithmetic joins primaries into one operand; a comparison, AND or a comma ends it.
         {"select 1 x from t where a + 1 || b * -2 = 'x' and c || d <> e",
-         "select 1 AS \"X\" from t where ora_concat(a + 1, b * -2) = 'x' and ora_concat(c, d) <> e"},
+         "select 1 AS \"X\" from t where ora_concat(ora_add(a, 1), b * -2) = 'x' and ora_concat(c, d) <> e"},
         {"select -a || -b x from t", "select ora_concat(-a, -b) AS \"X\" from t"},
         // Inside arguments, parentheses, CASE and sub-selects; nested chains too.
         {"select f(a || b, c) x from t", "select f(ora_concat(a, b), c) AS \"X\" from t"},
@@ -144,7 +144,7 @@ TEST_F(TranslateRewrites, ConcatenationFindsItsOperandsOnTheTokenStream) {
 TEST_F(TranslateRewrites, DivisionIsNeverIntegerDivision) {
     check({
         {"select a/b x, (a + 1) / 2 y from t",
-         "select a * 1.0 /b AS \"X\", (a + 1) * 1.0 / 2 AS \"Y\" from t"},
+         "select a * 1.0 /b AS \"X\", (ora_add(a, 1)) * 1.0 / 2 AS \"Y\" from t"},
     });
     EXPECT_EQ(rows("select 7/2 x, 1/4*2 y from dual"), std::vector<std::string>{"3.5|0.5"});
 }

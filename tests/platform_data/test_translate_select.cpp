@@ -38,9 +38,8 @@ TEST_F(TranslateSelect, ResultColumnsAreNamedAsOracleNamesThem) {
          "select a AS \"TOTAL\", b as \"PESO\", c \"Ordem Produção\", d as \"Data\" from t"},
         {"select *, t.*, t.\"Abc\" from t", "select *, t.*, t.\"Abc\" AS \"Abc\" from t"},
         {"select nvl(op.descricao, 'x'), count(*), a + 1 from t op",
-         "select coalesce(op.descricao, 'x') AS \"NVL(OP.DESCRICAO,'X')\", count(*) AS \"COUNT(*)\", a + 1 "
-         "AS "
-         "\"A+1\" from t op"},
+         "select coalesce(op.descricao, 'x') AS \"NVL(OP.DESCRICAO,'X')\", count(*) AS \"COUNT(*)\", "
+         "ora_add(a, 1) AS \"A+1\" from t op"},
         {"select case when a = 1 then 'S' end from t",
          "select case when a = 1 then 'S' end AS \"CASEWHENA=1THEN'S'END\" from t"},
         {"select unique a from t union all select distinct b from u",
