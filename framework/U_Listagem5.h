@@ -1,0 +1,70 @@
+#pragma once
+// TF_Listagem5: the listing the print command of a browse form generates from its grid. One
+// report column per grid column - a bold title in ColumnHeaderBand1 and a data field in
+// DetailBand1 - placed left to right with 10 pixels between them. Columns that overflow a portrait
+// page turn it to landscape (the footer's date and page items move 328 pixels right); a column
+// that does not fit even then is left out and the next one is still tried.
+//
+//     auto* listagem = new TF_Listagem5(qApp);
+//     listagem->CriaRelatorio(cxGridTV);
+//     listagem->QRLabel1().text = "Listagem Lotes de Produção";
+//     listagem->Preview();
+//     delete listagem;
+//
+// The rows print in the data set's own order, read when the report is generated; the data set's
+// current record is back where it was when the listing is freed.
+
+#include "U_Relatorio_Default5.h"
+#include "query_data_source.h"
+
+#include <memory>
+
+namespace tavro::data {
+class TDataSet;
+}
+namespace tavro::ui {
+class FormOwner;
+class TDBGrid;
+class TGridTableView;
+class TGridBandedTableView;
+} // namespace tavro::ui
+
+namespace tavro::framework {
+
+class TF_Listagem5 : public TF_Relatorio_Default5 {
+    Q_OBJECT
+public:
+    explicit TF_Listagem5(QObject* parent = nullptr);
+    ~TF_Listagem5() override;
+
+    report::Band& ColumnHeaderBand1() { return *report_.columnHeader; }
+    report::Band& DetailBand1() { return *report_.detail; }
+
+    // Every column of the grid, visible or not, in grid order.
+    void CriaRelatorio(ui::TDBGrid* Grid);
+    // Every column of the view, visible or not, in view order.
+    void CriaRelatorio(ui::TGridTableView* cxGridTV);
+    // The visible columns of the banded view, in view order.
+    void CriaRelatorio(ui::TGridBandedTableView* cxGridBDTV);
+
+    data::TDataSet* DataSet() const { return dataSet_; }
+
+    // Shows the report in the preview form, modally.
+    void Preview(ui::FormOwner* owner = nullptr);
+    // Writes the report to a PDF file; false when the file cannot be written.
+    bool ExportaPDF(const QString& fileName);
+
+protected:
+    enum class Origem { Grid, TableView };
+    void AdicionaColuna(Origem origem, const QString& titulo, int largura, const QString& campo);
+
+private:
+    void setDataSet(data::TDataSet* dataSet);
+
+    data::TDataSet* dataSet_ = nullptr;
+    std::unique_ptr<report::QueryDataSource> source_;
+    int home_ = 0;
+    int columns_ = 0;
+};
+
+} // namespace tavro::framework
