@@ -14,6 +14,7 @@
 #include "ui_testing.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -360,7 +361,22 @@ TEST_F(Listagem, PdfOfTheLotListReadsAsPrinted) {
         column.Width = c.width;
     }
     view.SetDataSource(&source);
-    auto l = std::make_unique<TF_Listagem5>(); // the company's logo through the session
+    // The current company's logo, read through the session.
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::darkRed);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    logo.save(&buffer, "PNG");
+    Statement store(host.admin(), "UPDATE \"TAVRO_FIS.EMPRESA\" SET LOGOTIPO = ?1 WHERE CODIGO_EMPRESA = 1");
+    store.bind(1, Blob{{png.begin(), png.end()}});
+    store.step();
+    TQuery empresa;
+    empresa.DatabaseName = "Data_Base";
+    empresa.SQL.SetText("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");
+    empresa.ExecSQL();
+
+    auto l = std::make_unique<TF_Listagem5>();
     l->CriaRelatorio(&view);
     l->QRLabel1().text = QStringLiteral("Listagem Lotes de Produção");
 
@@ -377,6 +393,14 @@ TEST_F(Listagem, PdfOfTheLotListReadsAsPrinted) {
           "900,000", "TAVRO - Sistemas Corporativos", "Emissão:", "Página:"})
         EXPECT_TRUE(out.contains(QString::fromUtf8(expected))) << expected << "\n" << out.toStdString();
     EXPECT_LT(out.indexOf("1000"), out.indexOf("1004"));
+
+    QProcess images;
+    images.start("pdfimages", {"-list", pdf});
+    ASSERT_TRUE(images.waitForFinished(30000));
+    const QStringList lines =
+        QString::fromUtf8(images.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << "one picture, the logo:\n" << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[2].simplified().section(' ', 3, 4), "40 20");
 }
 
 TEST_F(Listagem, PreviewShowsTheListing) {
