@@ -1,8 +1,10 @@
 #pragma once
-// A plain SQLite database for the translation tests: the routine catalog with the host's routines,
-// "SCHEMA.TABLE" tables with Oracle column types, and simple stand-ins for the host functions so
-// that translated statements prepare and run. The real host functions are tested with hostdb.
+// The translation tests' database: a real host database (a temporary file with the full schema, the
+// routine catalog and the host functions) holding the small plant of lot_fixture.h, connected as
+// OPERADOR with the server clock fixed at 15/12/2026 10:00:00. Translated statements run there
+// through the host's own functions.
 
+#include "host_fixture.h"
 #include "oracle_translator.h"
 #include "sqlite_db.h"
 
@@ -33,13 +35,10 @@ protected:
     // Runs a translated statement (every statement of a block).
     void execute(std::string_view oracle,
                  const std::vector<std::pair<std::string, data::SqlValue>>& params = {});
-    // Runs SQLite's own SQL.
+    // Runs SQLite's own SQL on the OPERADOR connection.
     void exec(std::string_view sqlite) { db.exec(sqlite); }
 
-    // The small plant used by the module's statements: companies, products, orders, lots and
-    // pre-labels (see the definition for what each row shows).
-    void insertPlant();
-
+    HostFixture host;
     data::Connection db;
     std::unique_ptr<data::SqliteCatalog> catalog;
     std::unique_ptr<data::Translator> translator;

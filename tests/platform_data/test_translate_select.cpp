@@ -53,7 +53,6 @@ TEST_F(TranslateSelect, ResultColumnsAreNamedAsOracleNamesThem) {
 }
 
 TEST_F(TranslateSelect, SqliteReportsTheOracleColumnNames) {
-    insertPlant();
     EXPECT_EQ(columns("select user \"USER\" from dual"), Names{"USER"});
     EXPECT_EQ(columns("SELECT SYSDATE \"Data\" FROM DUAL"), Names{"Data"});
     EXPECT_EQ(columns("select l.id_lote_separacao, l.situacao situação, nvl(l.peso_produzido, 0), "
@@ -86,9 +85,11 @@ TEST_F(TranslateSelect, OrderByPutsNullsWhereOracleDoes) {
          "u order by 1 NULLS LAST"},
         {"(select a from t) order by a", "SELECT * FROM (select a AS \"A\" from t) order by a NULLS LAST"},
     });
-    exec("CREATE TABLE N (V NUMBER); INSERT INTO N VALUES (2), (NULL), (1);");
-    EXPECT_EQ(rows("select v from n order by v"), (Names{"1", "2", "~"}));
-    EXPECT_EQ(rows("select v from n order by v desc"), (Names{"~", "2", "1"}));
+    // The automatic-sample marks of lot 1000: 1, NULL, 0, NULL, 1.
+    const std::string marks =
+        "select amostra_automatica from tavro_pcp.pre_etiqueta where id_lote_separacao = 1000 order by 1";
+    EXPECT_EQ(rows(marks), (Names{"0", "1", "1", "~", "~"}));
+    EXPECT_EQ(rows(marks + " desc"), (Names{"~", "~", "1", "1", "0"}));
 }
 
 TEST_F(TranslateSelect, OuterJoinsBecomeLeftJoinsAfterTheTablesTheyDependOn) {
@@ -147,22 +148,24 @@ TEST_F(TranslateSelect, OuterJoinsThatCannotBeRewrittenFaithfullyAreErrors) {
 }
 
 TEST_F(TranslateSelect, OuterJoinsKeepTheRowsWithoutPartnerAndFilterInTheOnClause) {
-    insertPlant();
+    // Lot 1000: 9001 and 9005 have boxes, 9003 an automatic-production row without entry lot, 9002
+    // and 9004 no automatic-production row.
     const char* boxes =
         "select p.id_pre_etiqueta, le.numero_caixa "
         "from tavro_pcp.pre_etiqueta p, tavro_pcp.producao_automatica pa, tavro_pcp.lote_entrada le "
-        "where p.id_lote_separacao = 1002 and p.id_pre_etiqueta = pa.id_pre_etiqueta(+) "
+        "where p.id_lote_separacao = 1000 and p.id_pre_etiqueta = pa.id_pre_etiqueta(+) "
         "and le.id_lote_entrada(+) = pa.id_lote_entrada %s order by 1";
     auto with = [&](const char* condition) {
         char text[1024];
         std::snprintf(text, sizeof text, boxes, condition);
         return rows(text);
     };
-    EXPECT_EQ(with(""), (Names{"2001|CX-01", "2002|CX-02", "2003|~", "2004|~"}));
+    EXPECT_EQ(with(""), (Names{"9001|CX-000123", "9002|~", "9003|~", "9004|~", "9005|CX-000999"}));
     // A constant on the outer-joined column filters the partner, not the row.
-    EXPECT_EQ(with("and le.numero_caixa(+) = 'CX-01'"), (Names{"2001|CX-01", "2002|~", "2003|~", "2004|~"}));
+    EXPECT_EQ(with("and le.numero_caixa(+) = 'CX-000123'"),
+              (Names{"9001|CX-000123", "9002|~", "9003|~", "9004|~", "9005|~"}));
     // Without the marker it is a condition on the joined row, as in Oracle.
-    EXPECT_EQ(with("and le.numero_caixa = 'CX-01'"), (Names{"2001|CX-01"}));
+    EXPECT_EQ(with("and le.numero_caixa = 'CX-000123'"), (Names{"9001|CX-000123"}));
 }
 
 } // namespace

@@ -81,17 +81,17 @@ TEST_F(TranslateStatements, AssignedValuesTakeTheImplicitConversionOfTheirColumn
          ":USUARIO_ALTERACAO_PESO WHERE ID_LOTE_SEPARACAO = :OLD_ID_LOTE_SEPARACAO"},
         // SQLite takes no qualified SET target.
         {"update tavro_pcp.pre_etiqueta t set t.amostra = 'S', t.data_separacao_amostra = sysdate "
-         "where t.id_pre_etiqueta = 2002",
+         "where t.id_pre_etiqueta = 9002",
          "update \"TAVRO_PCP.PRE_ETIQUETA\" AS t set amostra = 'S', data_separacao_amostra = "
-         "ora_implicit_date(ora_sysdate()) where t.id_pre_etiqueta = 2002"},
+         "ora_implicit_date(ora_sysdate()) where t.id_pre_etiqueta = 9002"},
         {"update t set (a, b) = (select 1, 2 from dual)",
          "update t set (a, b) = (select 1 AS \"1\", 2 AS \"2\" from dual)"},
     });
-    insertPlant();
+    // Pre-label 9002 of lot 1000 is not a sample; the server clock reads 15/12/2026 10:00:00.
     execute("update tavro_pcp.pre_etiqueta t set t.amostra = 'S', t.data_separacao_amostra = sysdate "
-            "where t.id_pre_etiqueta = 2002");
+            "where t.id_pre_etiqueta = 9002");
     EXPECT_EQ(rows("select amostra, data_separacao_amostra from tavro_pcp.pre_etiqueta where id_pre_etiqueta "
-                   "= 2002"),
+                   "= 9002"),
               Names{"S|2026-12-15 10:00:00"});
     EXPECT_EQ(errorOf("insert into t x values (1)"),
               "a table alias in INSERT is not supported at position 15");
@@ -117,7 +117,10 @@ TEST_F(TranslateStatements, SetRoleCallsTheRoleFunctionAndIsNeverCached) {
         EXPECT_EQ(translation->statements[0].sql, c.sqlite) << c.oracle;
     }
     EXPECT_EQ(translator->cacheSize(), 0u);
-    EXPECT_EQ(rows("SET ROLE TAVRO_USER IDENTIFIED BY ABC123XYZ"), Names{"1"});
+    // The translated statement runs the host's role check: the role's password enables it, another
+    // password is refused.
+    EXPECT_EQ(rows("SET ROLE TAVRO_USER IDENTIFIED BY \"" + host.rolePassword() + "\""), Names{"~"});
+    EXPECT_THROW(rows("SET ROLE TAVRO_USER IDENTIFIED BY ABC123XYZ"), tavro::data::DatabaseError);
     for (const char* wrong :
          {"SET ROLE TAVRO_USER IDENTIFY BY SEGREDO123", "SET ROLE TAVRO_USER IDENTIFIED BY \"SEGREDO123"}) {
         const std::string message = errorOf(wrong);
