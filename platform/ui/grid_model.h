@@ -38,7 +38,6 @@ public:
         bool checkBox = false;
         QString valueChecked = QStringLiteral("S");
         QString valueUnchecked = QStringLiteral("N");
-        bool editable = false;
     };
 
     explicit TGridDataModel(QObject* parent = nullptr);

@@ -192,7 +192,6 @@ void TGridTableView::EndUpdate() {
             m.valueChecked = c->CheckBox->ValueChecked;
             m.valueUnchecked = c->CheckBox->ValueUnchecked;
         }
-        m.editable = c->Editable;
         columns.push_back(std::move(m));
     }
     model_->setColumns(std::move(columns));
@@ -202,6 +201,27 @@ void TGridTableView::EndUpdate() {
     }
     applySortIndicator();
     link_->followDataSet();
+    footer_->update();
+}
+
+void TGridTableView::SetColumnAutoWidth(bool on) {
+    autoWidth_ = on;
+    grid_->horizontalHeader()->setSectionResizeMode(on ? QHeaderView::Stretch : QHeaderView::Interactive);
+    grid_->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+}
+
+void TGridTableView::ApplyBestFit() {
+    SetColumnAutoWidth(false);
+    const QFontMetrics cells(styles_.font);
+    const QFontMetrics titles(grid_->horizontalHeader()->font());
+    for (int i = 0; i < ColumnCount(); ++i) {
+        TGridColumn& column = Columns(i);
+        int width = titles.horizontalAdvance(column.Caption) + 16;
+        for (int row = 0; row < model_->rowCount(); ++row)
+            width = std::max(width, cells.horizontalAdvance(DisplayText(row, column)) + 8);
+        column.Width = width;
+        grid_->setColumnWidth(i, width);
+    }
     footer_->update();
 }
 

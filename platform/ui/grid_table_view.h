@@ -59,6 +59,7 @@ struct TGridFooterSummary {
     TGridSummaryKind Kind = TGridSummaryKind::skSum;
     QString FieldName; // empty = the column's field
     QString Format;    // picture format ("##,###,##0.000", "Total:,0")
+    Qt::Alignment Alignment = Qt::AlignRight | Qt::AlignVCenter;
 };
 
 class TGridColumn {
@@ -126,6 +127,11 @@ public:
     // Editing in the grid (check-box columns); off = every column read-only.
     bool Editing() const { return editing_; }
     void SetEditing(bool editing) { editing_ = editing; }
+    // The columns share the grid's width (in proportion to their widths) instead of scrolling.
+    bool ColumnAutoWidth() const { return autoWidth_; }
+    void SetColumnAutoWidth(bool on);
+    // Sizes every shown column to its content (the rows read so far) and its caption.
+    void ApplyBestFit();
     bool FooterVisible() const { return footerVisible_; }
     void SetFooterVisible(bool visible);
     const TGridStyleSheet& Styles() const { return styles_; }
@@ -172,6 +178,7 @@ private:
     TGridStyleSheet styles_;
     bool editing_ = true;
     bool footerVisible_ = false;
+    bool autoWidth_ = false;
 };
 
 struct TGridBand {

@@ -374,6 +374,30 @@ TEST_F(GridTest, RecordsDeletedOutsideTheGridLeaveIt) {
     EXPECT_EQ(v.FocusedRow(), query.RecNo() - 1);
 }
 
+TEST_F(GridTest, ColumnsShareTheWidthOrFitTheirContent) {
+    query.SQL.SetText(kLots);
+    auto& v = makeView();
+    auto& lote = v.CreateColumn();
+    lote.DataBinding.FieldName = "ID_LOTE_SEPARACAO";
+    lote.Caption = "Lote de separação com título longo";
+    lote.Width = 30;
+    auto& situacao = v.CreateColumn();
+    situacao.DataBinding.FieldName = "SITUACAO";
+    situacao.Width = 30;
+    v.SetDataSource(&source);
+    query.Open();
+    v.SetColumnAutoWidth(true);
+    show();
+    QHeaderView* header = v.Grid()->horizontalHeader();
+    EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1), v.Grid()->viewport()->width());
+
+    v.ApplyBestFit();
+    EXPECT_FALSE(v.ColumnAutoWidth());
+    EXPECT_GT(header->sectionSize(0), QFontMetrics(header->font()).horizontalAdvance(lote.Caption));
+    EXPECT_EQ(lote.Width, header->sectionSize(0));
+    EXPECT_LT(header->sectionSize(1), header->sectionSize(0)) << "a one-letter column stays narrow";
+}
+
 TEST_F(GridTest, BandedViewHidesColumnsOfHiddenBands) {
     query.SQL.SetText(kLots);
     TGridBandedTableView banded;
