@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace tavro::ui {
 
@@ -213,21 +214,24 @@ void TGridDataModel::resync() {
         reload();
         return;
     }
+    // With every row loaded, rows appended or inserted since are read too.
     const bool wasAtEnd = atEnd_;
     atEnd_ = false;
-    auto fresh = readRows(0, loaded);
-    if (static_cast<int>(fresh.size()) == loaded)
-        atEnd_ = wasAtEnd;
+    auto fresh = readRows(0, wasAtEnd ? std::numeric_limits<int>::max() - 1 : loaded);
     const int now = static_cast<int>(fresh.size());
+    const int kept = std::min(now, loaded);
     if (now < loaded) {
         beginRemoveRows({}, now, loaded - 1);
-        rows_ = std::move(fresh);
+        rows_.resize(static_cast<size_t>(now));
         endRemoveRows();
-    } else {
-        rows_ = std::move(fresh);
+    } else if (now > loaded) {
+        beginInsertRows({}, loaded, now - 1);
+        rows_.resize(static_cast<size_t>(now));
+        endInsertRows();
     }
-    if (now > 0)
-        emit dataChanged(index(0, 0), index(now - 1, std::max(0, columnCount() - 1)));
+    rows_ = std::move(fresh);
+    if (kept > 0)
+        emit dataChanged(index(0, 0), index(kept - 1, std::max(0, columnCount() - 1)));
     emit rowsChanged();
 }
 

@@ -357,7 +357,7 @@ TEST_F(GridTest, FocusFollowsTheDatasetAndAClickMovesIt) {
     EXPECT_EQ(v.FocusedRow(), 0);
 }
 
-TEST_F(GridTest, RecordsDeletedOutsideTheGridLeaveIt) {
+TEST_F(GridTest, RecordsDeletedOrAddedOutsideTheGridFollow) {
     query.SQL.SetText(kLots);
     query.CachedUpdates = true;
     auto& v = makeView();
@@ -372,6 +372,14 @@ TEST_F(GridTest, RecordsDeletedOutsideTheGridLeaveIt) {
     ASSERT_EQ(v.Model()->rowCount(), 4);
     EXPECT_EQ(v.Model()->cellText(1, 0), "1002");
     EXPECT_EQ(v.FocusedRow(), query.RecNo() - 1);
+
+    query.Append();
+    query.FieldByName("ID_LOTE_SEPARACAO").SetAsInteger(2000);
+    query.Post();
+    QApplication::processEvents();
+    ASSERT_EQ(v.Model()->rowCount(), 5);
+    EXPECT_EQ(v.Model()->cellText(4, 0), "2000");
+    EXPECT_EQ(v.Model()->cellText(3, 0), "1004");
 }
 
 TEST_F(GridTest, ColumnsShareTheWidthOrFitTheirContent) {
