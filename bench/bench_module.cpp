@@ -4,6 +4,7 @@
 //   translated statement stepped directly with SQLite;
 // - heap memory held per 100 000 rows fetched by a TQuery.
 
+#include "TDatabase.h"
 #include "TQuery.h"
 #include "bench_support.h"
 #include "module_statements.h"
