@@ -102,7 +102,7 @@ protected:
                 continue;
             const QRect cell(offset + header->sectionViewportPosition(i) + view_.grid_->frameWidth(), 1,
                              header->sectionSize(i), height() - 2);
-            painter.drawText(cell.adjusted(2, 0, -2, 0), static_cast<int>(column.Alignment),
+            painter.drawText(cell.adjusted(2, 0, -2, 0), static_cast<int>(column.Summary->Alignment),
                              view_.FooterText(column));
         }
     }
