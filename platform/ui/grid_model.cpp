@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 
 namespace tavro::ui {
@@ -143,18 +144,31 @@ std::vector<std::vector<QVariant>> TGridDataModel::readRows(int from, int count)
     TDataSet* ds = dataSet();
     if (!canRead() || ds->RecNo() < 1 || count <= 0)
         return result;
-    ReadingMove move(*ds, reading_);
-    for (int row = from; row < from + count; ++row) {
-        ds->SetRecNo(row + 1);
-        if (ds->RecNo() != row + 1) {
+    std::exception_ptr error;
+    {
+        ReadingMove move(*ds, reading_);
+        try {
+            for (int i = 0; i < count; ++i) {
+                const int row = from + i;
+                ds->SetRecNo(row + 1);
+                if (ds->RecNo() != row + 1) {
+                    atEnd_ = true;
+                    break;
+                }
+                std::vector<QVariant> values(static_cast<size_t>(ds->FieldCount()));
+                for (int f = 0; f < ds->FieldCount(); ++f)
+                    values[static_cast<size_t>(f)] = ds->fieldValue(f);
+                result.push_back(std::move(values));
+            }
+        } catch (...) {
+            // A row that cannot be read ends the grid's reading; the rows before it stay.
+            error = std::current_exception();
             atEnd_ = true;
-            break;
         }
-        std::vector<QVariant> values(static_cast<size_t>(ds->FieldCount()));
-        for (int f = 0; f < ds->FieldCount(); ++f)
-            values[static_cast<size_t>(f)] = ds->fieldValue(f);
-        result.push_back(std::move(values));
     }
+    // Reading runs inside Qt's views and the dataset's notices: the error goes to the application.
+    if (error)
+        guarded([&] { std::rethrow_exception(error); });
     return result;
 }
 
@@ -202,7 +216,7 @@ void TGridDataModel::scheduleResync() {
     resyncPending_ = true;
     QTimer::singleShot(0, this, [this] {
         resyncPending_ = false;
-        resync();
+        guarded([this] { resync(); });
     });
 }
 
@@ -343,8 +357,10 @@ TGridCursorLink::TGridCursorLink(QAbstractItemView* view, TGridDataModel* model)
     : QObject(view), view_(view), model_(model) {
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
-                if (!moving_ && current.isValid())
-                    guarded([&] { rowClicked(current.row()); });
+                // A move the dataset refuses (a pending edit that cannot be posted) puts the
+                // focus back on its record.
+                if (!moving_ && current.isValid() && !guarded([&] { rowClicked(current.row()); }))
+                    QTimer::singleShot(0, this, &TGridCursorLink::followDataSet);
             });
     connect(model_, &QAbstractItemModel::modelReset, this, &TGridCursorLink::followDataSet);
     connect(model_, &TGridDataModel::dataSourceChanged, this, &TGridCursorLink::watchDataSource);

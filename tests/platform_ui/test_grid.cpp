@@ -7,6 +7,7 @@
 #include "grid_table_view.h"
 #include "host_fixture.h"
 #include "lot_fixture.h"
+#include "ui_testing.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -354,6 +355,29 @@ TEST_F(GridTest, FocusFollowsTheDatasetAndAClickMovesIt) {
     EXPECT_EQ(v.Model()->rowCount(), 0);
     EXPECT_EQ(v.FocusedRow(), -1);
     query.Open();
+    EXPECT_EQ(v.FocusedRow(), 0);
+}
+
+TEST_F(GridTest, ARefusedMoveKeepsTheFocusOnTheRecord) {
+    query.SQL.SetText(kLots);
+    query.CachedUpdates = true;
+    query.BeforePost = [](TDataSet&) { throw std::runtime_error("Peso inválido"); };
+    auto& v = makeView();
+    v.CreateColumn().DataBinding.FieldName = "ID_LOTE_SEPARACAO";
+    v.CreateColumn().DataBinding.FieldName = "SITUACAO";
+    v.SetDataSource(&source);
+    query.Open();
+    show();
+    query.Edit();
+    query.FieldByName("SITUACAO").SetAsString("F");
+    EXPECT_EQ(v.DisplayText(0, v.Columns(1)), "F") << "the edit shows at once";
+
+    tavro::ui::testing::DialogRecorder dialogs;
+    QTest::mouseClick(v.Grid()->viewport(), Qt::LeftButton, {}, cellCenter(2, 0));
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs.texts(), QStringList{"Peso inválido"});
+    EXPECT_EQ(query.RecNo(), 1);
+    EXPECT_EQ(query.State(), TDataSetState::dsEdit);
     EXPECT_EQ(v.FocusedRow(), 0);
 }
 
