@@ -110,7 +110,15 @@ void BM_LotQueryDirectSqlite(benchmark::State& state) {
 BENCHMARK(BM_LotQueryDirectSqlite)->Arg(1)->Arg(30)->Unit(benchmark::kMillisecond);
 
 void BM_MemoryPer100kRows(benchmark::State& state) {
-    plant();
+    auto& p = plant();
+    // The key of the 100 000th pre-label.
+    tavro::data::Statement bound(p.db.handle(), "SELECT ID_PRE_ETIQUETA FROM \"TAVRO_PCP.PRE_ETIQUETA\" "
+                                                "ORDER BY ID_PRE_ETIQUETA LIMIT 1 OFFSET 99999");
+    bound.step();
+    const auto last = bound.column(0);
+    const double lastKey = std::holds_alternative<std::int64_t>(last)
+                               ? static_cast<double>(std::get<std::int64_t>(last))
+                               : std::get<double>(last);
     double perRow = 0;
     for (auto _ : state) {
         TQuery query;
@@ -119,7 +127,7 @@ void BM_MemoryPer100kRows(benchmark::State& state) {
             QStringLiteral("select p.id_pre_etiqueta, p.sequencia_etiqueta, p.data_criacao, "
                            "p.usuario_criacao, p.peso_liquido, p.amostra from tavro_pcp.pre_etiqueta p "
                            "where p.id_pre_etiqueta <= :ultimo"));
-        query.ParamByName(QStringLiteral("ultimo")).SetAsFloat(100000);
+        query.ParamByName(QStringLiteral("ultimo")).SetAsFloat(lastKey);
         malloc_trim(0);
         auto before = mallinfo2().uordblks;
         query.Open();
@@ -127,6 +135,7 @@ void BM_MemoryPer100kRows(benchmark::State& state) {
         auto after = mallinfo2().uordblks;
         perRow = static_cast<double>(after - before) / query.RecordCount();
     }
+    state.counters["rows"] = 100000;
     state.counters["bytes_per_row"] = perRow;
     state.counters["MB_per_100k_rows"] = perRow * 100000 / (1024.0 * 1024.0);
 }

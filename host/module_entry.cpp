@@ -29,6 +29,10 @@ void ModuleLoad() {
     data::setFormatSettings(settings);
 }
 
+bool ModuleLoaded() {
+    return DataModule_Library != nullptr;
+}
+
 int languageFromParams(const QStringList& params) {
     for (const QString& line : params) {
         int eq = line.indexOf(QLatin1Char('='));

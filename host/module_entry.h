@@ -18,6 +18,8 @@ namespace tavro::host {
 // Creates the global objects in their order and sets the module-wide date format. The host's
 // QApplication must exist.
 void ModuleLoad();
+// Whether the global objects exist (between ModuleLoad and LibExit).
+bool ModuleLoaded();
 // DBSync: installs the error translator, attaches the host's handle, reads and consumes the session
 // parameters, makes them the database component's parameters and selects the language.
 void DBSync(sqlite3* DatabaseHandle);

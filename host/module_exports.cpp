@@ -15,6 +15,14 @@ template <class F> void guardedExport(F&& work) noexcept {
     }
 }
 
+// The system may keep the library's image when the host unloads it (it does for libraries with
+// unique symbols): loading it again then runs no initialiser, so an export called after LibExit
+// creates the global objects again first.
+void reloadIfReleased() {
+    if (!tavro::host::ModuleLoaded())
+        tavro::host::ModuleLoad();
+}
+
 // Loading the library creates the module's global objects.
 struct ModuleLoader {
     ModuleLoader() {
@@ -27,11 +35,17 @@ struct ModuleLoader {
 extern "C" {
 
 void DBSync(void* /*ignored*/, void* DatabaseHandle, void* /*ignored*/) {
-    guardedExport([&] { tavro::host::DBSync(static_cast<sqlite3*>(DatabaseHandle)); });
+    guardedExport([&] {
+        reloadIfReleased();
+        tavro::host::DBSync(static_cast<sqlite3*>(DatabaseHandle));
+    });
 }
 
 void Ex_F_SeparacaoLotes(void* /*ignored*/, unsigned char Modal) {
-    guardedExport([&] { tavro::host::Ex_F_SeparacaoLotes(Modal != 0); });
+    guardedExport([&] {
+        reloadIfReleased();
+        tavro::host::Ex_F_SeparacaoLotes(Modal != 0);
+    });
 }
 
 void LibExit() {

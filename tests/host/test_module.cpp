@@ -120,8 +120,9 @@ TEST_F(Lifetime, ClockCheckAllowsExactlyThreeHoursEitherWay) {
         tavro::host::ExibeSeparacaoLotes(tavro::lots::F_SeparacaoLotes, true, [&] { return at(c.local); });
         EXPECT_EQ(shown, c.shown) << c.local;
         EXPECT_EQ(dialogs.count(), c.shown ? 0u : 1u) << c.local;
-        if (!c.shown)
+        if (!c.shown) {
             EXPECT_EQ(dialogs.last().request.text, QString::fromUtf8(tavro::host::kClockWarning));
+        }
         tavro::ui::testing::clearModalActions();
         QApplication::processEvents();
         EXPECT_TRUE(screen.isNull()) << "the modal screen is destroyed either way";
@@ -221,6 +222,17 @@ TEST(Exports, TheHostLoadsSyncsOpensAndReleasesTheModule) {
         QApplication::processEvents();
         EXPECT_EQ(lotScreen(), nullptr) << "LibExit frees the screen left open";
     }
+    // Loaded again after being released, the module works as on its first load.
+    insertSessionRows(connection.handle(), {{"LANGUAGE", "1"}});
+    Module again;
+    ASSERT_NE(again.handle, nullptr) << dlerror();
+    again.dbSync(nullptr, connection.handle(), nullptr);
+    EXPECT_EQ(scalar(connection.handle(), "SELECT count(*) FROM \"TAVRO.TAVRO_SESSION\""), "0");
+    again.open(nullptr, 0);
+    EXPECT_NE(lotScreen(), nullptr);
+    again.exit();
+    QApplication::processEvents();
+    EXPECT_EQ(lotScreen(), nullptr);
 }
 
 } // namespace
