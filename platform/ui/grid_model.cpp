@@ -41,6 +41,18 @@ QString fieldDisplayText(const TField& field, const QVariant& value, const QStri
 
 namespace {
 
+// The datasets a grid is reading now: the notices they send meanwhile (EnableControls tells every
+// data source of a data change) are no news to any grid on them.
+std::vector<const TDataSet*>& datasetsBeingRead() {
+    static std::vector<const TDataSet*> reading;
+    return reading;
+}
+
+bool beingRead(const TDataSet* dataSet) {
+    const auto& reading = datasetsBeingRead();
+    return dataSet && std::find(reading.begin(), reading.end(), dataSet) != reading.end();
+}
+
 // Moves through a dataset for reading: its scroll events are off and its controls are not told,
 // and on leaving the dataset is back on its record with its Bof/Eof flags.
 class ReadingMove {
@@ -48,6 +60,7 @@ public:
     ReadingMove(TDataSet& dataSet, bool& reading)
         : ds_(dataSet), reading_(reading), home_(dataSet.RecNo()), bof_(dataSet.Bof()), eof_(dataSet.Eof()) {
         reading_ = true;
+        datasetsBeingRead().push_back(&ds_);
         beforeScroll_ = std::exchange(ds_.BeforeScroll, nullptr);
         afterScroll_ = std::exchange(ds_.AfterScroll, nullptr);
         ds_.DisableControls();
@@ -66,7 +79,9 @@ public:
         }
         ds_.BeforeScroll = std::move(beforeScroll_);
         ds_.AfterScroll = std::move(afterScroll_);
-        ds_.EnableControls(); // tells the data sources of a data change, which this model ignores
+        ds_.EnableControls(); // tells the data sources of a data change, which the grids ignore
+        auto& reading = datasetsBeingRead();
+        reading.erase(std::find(reading.begin(), reading.end(), &ds_));
         reading_ = false;
     }
     ReadingMove(const ReadingMove&) = delete;
@@ -102,17 +117,17 @@ void TGridDataModel::setDataSource(data::TDataSource* source) {
     source_ = source;
     if (source_) {
         connections_.push_back(connect(source_, &data::TDataSource::activeChanged, this, [this] {
-            if (!reading_)
+            if (!ignoringNotices())
                 reload();
         }));
         connections_.push_back(connect(source_, &data::TDataSource::dataChanged, this, [this] {
-            if (reading_)
+            if (ignoringNotices())
                 return;
             refreshCurrentRow();
             scheduleResync();
         }));
         connections_.push_back(connect(source_, &data::TDataSource::recordChanged, this, [this] {
-            if (!reading_)
+            if (!ignoringNotices())
                 refreshCurrentRow();
         }));
         connections_.push_back(connect(source_, &QObject::destroyed, this, [this] {
@@ -132,7 +147,11 @@ void TGridDataModel::setColumns(std::vector<Column> columns) {
 
 bool TGridDataModel::canRead() const {
     const TDataSet* ds = dataSet();
-    return ds && ds->Active() && ds->State() == TDataSetState::dsBrowse && !reading_;
+    return ds && ds->Active() && ds->State() == TDataSetState::dsBrowse && !ignoringNotices();
+}
+
+bool TGridDataModel::ignoringNotices() const {
+    return reading_ || beingRead(dataSet());
 }
 
 int TGridDataModel::fieldIndex(const QString& fieldName) const {

@@ -88,6 +88,7 @@ private:
     void refreshCurrentRow();
     void scheduleResync();
     bool canRead() const;
+    bool ignoringNotices() const;
 
     data::TDataSource* source_ = nullptr;
     std::vector<Column> columns_;

@@ -430,6 +430,32 @@ TEST_F(GridTest, ColumnsShareTheWidthOrFitTheirContent) {
     EXPECT_LT(header->sectionSize(1), header->sectionSize(0)) << "a one-letter column stays narrow";
 }
 
+TEST_F(GridTest, TwoGridsOnOneSourceSettleAfterAPost) {
+    query.SQL.SetText(kLots);
+    query.CachedUpdates = true;
+    auto& first = makeView();
+    first.CreateColumn().DataBinding.FieldName = "SITUACAO";
+    first.SetDataSource(&source);
+    TGridTableView second;
+    second.CreateColumn().DataBinding.FieldName = "SITUACAO";
+    second.SetDataSource(&source);
+    query.Open();
+    int notices = 0;
+    QObject::connect(&source, &TDataSource::dataChanged, [&] { ++notices; });
+    query.SetRecNo(2);
+    query.Edit();
+    query.FieldByName("SITUACAO").SetAsString("F");
+    query.Post();
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    const int settled = notices;
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(notices, settled) << "one grid's reading must not set the other reading again";
+    EXPECT_EQ(first.DisplayText(1, first.Columns(0)), "F");
+    EXPECT_EQ(second.DisplayText(1, second.Columns(0)), "F");
+}
+
 TEST_F(GridTest, BandedViewHidesColumnsOfHiddenBands) {
     query.SQL.SetText(kLots);
     TGridBandedTableView banded;
