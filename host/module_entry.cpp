@@ -65,24 +65,33 @@ void Ex_F_SeparacaoLotes(bool Modal) {
 }
 
 void ExibeSeparacaoLotes(ui::TForm* screen, bool Modal, const std::function<QDateTime()>& localClock) {
-    QDateTime server = session::DataServidor();
-    QDateTime local = localClock();
-    if (!Modal) {
-        screen->Show();
-        return;
+    // A screen that will not be shown (modal, or failing before it is shown) is destroyed here.
+    auto destroy = [screen] {
+        if (screen == lots::F_SeparacaoLotes)
+            lots::F_SeparacaoLotes = nullptr;
+        screen->Free();
+    };
+    try {
+        QDateTime server = session::DataServidor();
+        QDateTime local = localClock();
+        if (!Modal) {
+            screen->Show();
+            return;
+        }
+        // More than 3 hours (0.125 of a day) apart, in either direction, refuses the screen. Compared
+        // in milliseconds so that exactly 3 hours passes whatever the rounding of day fractions.
+        constexpr qint64 limit = 3LL * 60 * 60 * 1000;
+        qint64 difference = local.msecsTo(server);
+        if (difference > limit || difference < -limit)
+            ui::Application::MessageBox(QString::fromUtf8(kClockWarning), ui::Application::Title(),
+                                        ui::MB_OK | ui::MB_ICONWARNING);
+        else
+            screen->ShowModal();
+    } catch (...) {
+        destroy();
+        throw;
     }
-    // More than 3 hours (0.125 of a day) apart, in either direction, refuses the screen. Compared in
-    // milliseconds so that exactly 3 hours passes whatever the rounding of day fractions.
-    constexpr qint64 limit = 3LL * 60 * 60 * 1000;
-    qint64 difference = local.msecsTo(server);
-    if (difference > limit || difference < -limit)
-        ui::Application::MessageBox(QString::fromUtf8(kClockWarning), ui::Application::Title(),
-                                    ui::MB_OK | ui::MB_ICONWARNING);
-    else
-        screen->ShowModal();
-    if (screen == lots::F_SeparacaoLotes)
-        lots::F_SeparacaoLotes = nullptr;
-    screen->Free();
+    destroy();
 }
 
 void LibExit() {

@@ -13,10 +13,12 @@ std::string credentialsPathFor(const std::string& databasePath) {
 
 void writeCredentials(const std::string& path, const std::map<std::string, std::string>& values) {
     QFile file(QString::fromStdString(path));
-    // Restrict the permissions before anything secret is written.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error("cannot write " + path);
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    // The file is created readable by its owner only, before anything secret is written into it.
+    QFile::remove(file.fileName());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw std::runtime_error("cannot write " + path + " readable by its owner only");
     for (const auto& [key, value] : values)
         file.write(QByteArray::fromStdString(key + "=" + value + "\n"));
     if (!file.flush())

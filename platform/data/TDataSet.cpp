@@ -475,6 +475,9 @@ void TDataSet::Post() {
     if (CachedUpdates) {
         cacheChange(record);
     } else {
+        // The rows still to be read are read first: a change written under an open read could
+        // make it return a row twice or skip one.
+        fetchAll();
         const bool inserting = state_ == TDataSetState::dsInsert;
         applyChange(inserting ? TUpdateKind::ukInsert : TUpdateKind::ukModify, record->values,
                     record->originalValues());
@@ -529,16 +532,16 @@ void TDataSet::Delete() {
     if (CachedUpdates) {
         auto entry = std::find_if(cache_.begin(), cache_.end(),
                                   [&](const CacheEntry& e) { return e.record == record; });
-        if (record->status == TUpdateStatus::usInserted) {
+        if (entry != cache_.end())
             cache_.erase(entry);
-        } else {
+        if (record->status != TUpdateStatus::usInserted) {
+            // A deletion goes last, whatever was cached for the record before: undoing the cache
+            // backwards then puts the rows back where they stood.
             record->status = TUpdateStatus::usDeleted;
-            if (entry == cache_.end())
-                cache_.push_back({record, current_});
-            else
-                entry->position = current_;
+            cache_.push_back({record, current_});
         }
     } else {
+        fetchAll(); // as in Post
         applyChange(TUpdateKind::ukDelete, record->values, record->originalValues());
     }
     rows_.erase(rows_.begin() + current_);
@@ -571,6 +574,7 @@ void TDataSet::ApplyUpdates() {
         return;
     if (!hasUpdateObject())
         throw EDatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    fetchAll(); // as in Post
     runAtomically([this] {
         for (const CacheEntry& entry : cache_) {
             const Record& record = *entry.record;

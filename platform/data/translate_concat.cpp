@@ -221,15 +221,22 @@ public:
         return isAdditive(t_, atoms_[k]) && k > floor && isPrimary(atoms_[k - 1]);
     }
 
-    // First atom of the term that ends just before the operator at `k` (not before `floor`).
+    // First atom of the term that ends just before the operator at `k` (not before `floor`): back over
+    // signs and * / % operands, in any mix ("a * -b").
     std::size_t termStart(std::size_t floor, std::size_t k) const {
         std::size_t start = k - 1;
-        while (start >= floor + 2 && isMultiplicative(start - 1) && isPrimary(atoms_[start - 2]))
-            start -= 2;
-        while (start > floor && isAdditive(t_, atoms_[start - 1]) &&
-               (start - 1 == floor || !isPrimary(atoms_[start - 2])))
-            --start; // signs
-        return start;
+        while (true) {
+            std::size_t p = start;
+            while (p > floor && isAdditive(t_, atoms_[p - 1]) &&
+                   (p - 1 == floor || !isPrimary(atoms_[p - 2])))
+                --p; // signs
+            start = p;
+            if (p >= floor + 2 && isMultiplicative(p - 1) && isPrimary(atoms_[p - 2])) {
+                start = p - 2;
+                continue;
+            }
+            return start;
+        }
     }
 
     // One past the last atom of the term that starts just after the operator at `k`; `k` itself when

@@ -692,3 +692,30 @@ TEST_F(QueryTest, FieldRulesWhileEditing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(QueryTest, CancelUpdatesPutsEveryRowBackInItsPlace) {
+    TUpdateSQL update;
+    update.ModifySQL.SetText(QStringLiteral("/* inserido para permitir alterar */"));
+    update.DeleteSQL.SetText(QStringLiteral("/* inserido para permitir excluir */"));
+    auto q = query(QStringLiteral("select id_lote_separacao, situacao from tavro_pcp.lote_separacao "
+                                  "where codigo_empresa = 1 order by id_lote_separacao"));
+    q->CachedUpdates = true;
+    q->UpdateObject = &update;
+    q->Open();
+    q->Edit();
+    q->FieldByName(QStringLiteral("SITUACAO")).SetAsString(QStringLiteral("F"));
+    q->Post(); // 1000 changed
+    q->Next();
+    q->Delete(); // 1001 deleted
+    q->First();
+    q->Delete(); // 1000, changed before, deleted too
+    q->CancelUpdates();
+    QStringList rows;
+    for (q->First(); !q->Eof(); q->Next())
+        rows << q->Fields(0).AsString() + QLatin1Char(':') + q->Fields(1).AsString();
+    EXPECT_EQ(rows, (QStringList{"1000:I", "1001:A", "1002:F", "1004:A"}));
+}
+
+} // namespace
