@@ -5,10 +5,10 @@
 #include "lot_fixture.h"
 #include "module_statements.h"
 #include "oracle_connection.h"
+#include "sql_text.h"
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <string>
 #include <vector>
 
@@ -16,27 +16,9 @@ using tavro::data::DatabaseError;
 using tavro::data::OracleConnection;
 using tavro::data::Params;
 using tavro::data::SqlValue;
+using tavro::test::show;
 
 namespace {
-
-// NULL shows as "~" so that it is told apart from any text; numbers in their shortest form.
-std::string show(const SqlValue& value) {
-    switch (value.index()) {
-    case 0:
-        return "~";
-    case 1:
-        return std::to_string(std::get<std::int64_t>(value));
-    case 2: {
-        char buffer[64];
-        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::get<double>(value));
-        return std::string(buffer, end);
-    }
-    case 3:
-        return std::get<std::string>(value);
-    default:
-        return "<blob>";
-    }
-}
 
 std::vector<std::string> rows(OracleConnection& db, const std::string& sql, const Params& params = {},
                               std::vector<std::string>* columns = nullptr) {

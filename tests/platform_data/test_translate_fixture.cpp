@@ -2,32 +2,14 @@
 
 #include "hostdb.h"
 #include "lot_fixture.h"
+#include "sql_text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 
 namespace tavro::test {
 
 namespace {
-
-std::string show(const data::SqlValue& value) {
-    switch (value.index()) {
-    case 0:
-        return "~";
-    case 1:
-        return std::to_string(std::get<std::int64_t>(value));
-    case 2: {
-        char buffer[64];
-        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::get<double>(value));
-        return std::string(buffer, end);
-    }
-    case 3:
-        return std::get<std::string>(value);
-    default:
-        return "<blob>";
-    }
-}
 
 // Binds by name in any letter case, as the module's parameters are named; every name must be used.
 void bindAll(data::Statement& statement, const std::vector<std::pair<std::string, data::SqlValue>>& params) {
