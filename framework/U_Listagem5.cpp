@@ -8,6 +8,7 @@
 #include "grid_table_view.h"
 #include "report_engine.h"
 #include "report_output.h"
+#include "ui_application.h"
 
 #include <algorithm>
 
@@ -71,7 +72,12 @@ TF_Listagem5::~TF_Listagem5() {
         } catch (...) {
             // The listing is going; the record stays where the report left it.
         }
-        dataSet_->EnableControls();
+        try {
+            dataSet_->EnableControls();
+        } catch (...) {
+            // A control's handler failed: reported, never thrown out of a destructor.
+            ui::Application::HandleCurrentException();
+        }
     }
 }
 

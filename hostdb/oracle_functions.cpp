@@ -163,17 +163,16 @@ bool sameNumber(const Number& a, const Number& b) {
     return toDouble(a) == toDouble(b);
 }
 
-bool decodeMatches(sqlite3_value* expression, sqlite3_value* search, const Session& session) {
+// The expression and every search value are compared in the type of the first search value: as
+// numbers when it is a number (DECODE('01', 1, ...) matches), else as texts, a number written as
+// Oracle prints it (DECODE(0, '0', ...) matches, DECODE(0, '00', ...) does not).
+bool decodeMatches(sqlite3_value* expression, sqlite3_value* search, bool numeric, const Session& session) {
     const bool expressionNull = isNull(expression);
     const bool searchNull = isNull(search);
     if (expressionNull || searchNull)
         return expressionNull && searchNull;
-    if (isNumeric(expression)) {
-        // A number is compared as a number: DECODE(0, '0', ...) matches.
-        const auto searched = number(search, session);
-        return sameNumber(*number(expression, session), *searched);
-    }
-    // A text is compared as a text: a number search value is written as Oracle prints it.
+    if (numeric)
+        return sameNumber(*number(expression, session), *number(search, session));
     return *text(expression, session) == *text(search, session);
 }
 
@@ -181,9 +180,10 @@ void oraDecode(sqlite3_context* context, int argc, sqlite3_value** argv) {
     if (argc < 3)
         throw data::DatabaseError("ORA-00938: not enough arguments for function");
     const Session& session = sessionOf(context);
+    const bool numeric = isNumeric(argv[1]);
     int i = 1;
     for (; i + 1 < argc; i += 2) {
-        if (decodeMatches(argv[0], argv[i], session)) {
+        if (decodeMatches(argv[0], argv[i], numeric, session)) {
             if (isNull(argv[i + 1]))
                 sqlite3_result_null(context);
             else
@@ -254,7 +254,7 @@ void oraSubstr(sqlite3_context* context, int argc, sqlite3_value** argv) {
         sqlite3_result_null(context);
         return;
     }
-    const std::int64_t end = length ? std::min(size, start + *length) : size;
+    const std::int64_t end = length && *length < size - start ? start + *length : size;
     resultText(context, join(chars, static_cast<std::size_t>(start), static_cast<std::size_t>(end)));
 }
 

@@ -172,9 +172,13 @@ void etiquetaLote(sqlite3_context* context, int, sqlite3_value** argv) {
     }
     const auto sequence = number(argv[2], session);
     const auto format = number(argv[3], session);
-    const auto sequenceValue =
-        sequence ? static_cast<std::int64_t>(std::trunc(toDouble(*sequence))) : std::int64_t{0};
-    const int formatValue = format ? static_cast<int>(std::trunc(toDouble(*format))) : 1;
+    // A lot sequence has at most 9 digits and a format is a small code: anything beyond is an overflow.
+    const double sequenceNumber = sequence ? std::trunc(toDouble(*sequence)) : 0.0;
+    const double formatNumber = format ? std::trunc(toDouble(*format)) : 1.0;
+    if (std::fabs(sequenceNumber) >= 1e9 || std::fabs(formatNumber) >= 1e9)
+        throw data::DatabaseError("ORA-01426: numeric overflow");
+    const auto sequenceValue = static_cast<std::int64_t>(sequenceNumber);
+    const int formatValue = static_cast<int>(formatNumber);
     resultText(context, lotLabel(*lotDate, *product, sequenceValue, formatValue));
 }
 

@@ -4,6 +4,7 @@
 #include "TField.h"
 #include "format_settings.h"
 #include "number_format.h"
+#include "ui_application.h"
 #include "ui_handlers.h"
 
 #include <QTimer>
@@ -79,7 +80,12 @@ public:
         }
         ds_.BeforeScroll = std::move(beforeScroll_);
         ds_.AfterScroll = std::move(afterScroll_);
-        ds_.EnableControls(); // tells the data sources of a data change, which the grids ignore
+        try {
+            ds_.EnableControls(); // tells the data sources of a data change, which the grids ignore
+        } catch (...) {
+            // A control's handler failed: reported, never thrown out of a destructor.
+            Application::HandleCurrentException();
+        }
         auto& reading = datasetsBeingRead();
         reading.erase(std::find(reading.begin(), reading.end(), &ds_));
         reading_ = false;
@@ -161,8 +167,12 @@ int TGridDataModel::fieldIndex(const QString& fieldName) const {
 std::vector<std::vector<QVariant>> TGridDataModel::readRows(int from, int count) {
     std::vector<std::vector<QVariant>> result;
     TDataSet* ds = dataSet();
-    if (!canRead() || ds->RecNo() < 1 || count <= 0)
+    if (!canRead() || count <= 0)
         return result;
+    if (ds->RecNo() < 1) {
+        atEnd_ = true; // an empty result: nothing more to read
+        return result;
+    }
     std::exception_ptr error;
     {
         ReadingMove move(*ds, reading_);

@@ -88,7 +88,7 @@ TEST_F(FunctionsTest, ConcatTreatsNullAsEmptyAndPrintsNumbersAsOracle) {
     });
 }
 
-TEST_F(FunctionsTest, DecodeMatchesNullsFirstMatchAndComparesByTheExpressionType) {
+TEST_F(FunctionsTest, DecodeMatchesNullsFirstMatchAndComparesInTheTypeOfTheFirstSearchValue) {
     expectAll({
         {"ora_decode(NULL, NULL, 'nulo', 'outro')", "'nulo'"},
         {"ora_decode('', NULL, 'nulo', 'outro')", "'nulo'"},
@@ -96,12 +96,16 @@ TEST_F(FunctionsTest, DecodeMatchesNullsFirstMatchAndComparesByTheExpressionType
         {"ora_decode(0, '0', 'zero', 'outro')", "'zero'"},
         {"ora_decode(1.5, '1,5', 'sim', 'não')", "'sim'"},
         {"ora_decode('0', 0, 'zero', 'outro')", "'zero'"},
-        {"ora_decode('1.0', 1, 'um', 'outro')", "'outro'"},
+        {"ora_decode('1.0', 1, 'um', 'outro')", "'um'"},
+        {"ora_decode('01', 1, 'um', 'outro')", "'um'"},
+        {"ora_decode(0, '00', 'zero', 'outro')", "'outro'"},
+        {"ora_decode(1, 'S', 'sim', 'não')", "'não'"},
         {"ora_decode(2, 1, 'a', 2, 'b', 2, 'c')", "'b'"},
         {"ora_decode(5, 1, 'a')", "NULL"},
         {"ora_decode(5, 1, 'a', 'padrão')", "'padrão'"},
         {"ora_decode('S', 'S', 1, 0)", "1"},
-        {"ora_decode(3, 'abc', 1)", "ORA-01722: invalid number"},
+        {"ora_decode(3, 'abc', 1)", "NULL"},
+        {"ora_decode('abc', 3, 1)", "ORA-01722: invalid number"},
     });
 }
 
@@ -424,3 +428,10 @@ TEST_F(DateCollationTest, BetweenSessionFormatTextsUsesTheDateIndex) {
 }
 
 } // namespace
+
+TEST_F(FunctionsTest, OutOfRangeArgumentsAreErrorsOrClampedNeverUndefined) {
+    EXPECT_EQ(outcome("SELECT ora_substr('abc', 2, 9223372036854775807)"), "'bc'");
+    EXPECT_EQ(
+        outcome("SELECT tavro_pcp_pkg_lote_separacao_etiqueta_lote('2026-12-15 00:00:00', '12', 1e30, 1)"),
+        "ORA-01426: numeric overflow");
+}
