@@ -252,8 +252,13 @@ void TGridDataModel::scheduleResync() {
 void TGridDataModel::resync() {
     if (!canRead())
         return;
+    // A dataset opened again (its notice lost while its controls were disabled) has new fields.
+    TDataSet* ds = dataSet();
+    bool sameFields = static_cast<int>(fields_.size()) == ds->FieldCount();
+    for (int f = 0; sameFields && f < ds->FieldCount(); ++f)
+        sameFields = fields_[static_cast<std::size_t>(f)] == &ds->Fields(f);
     const int loaded = static_cast<int>(rows_.size());
-    if (loaded == 0) {
+    if (loaded == 0 || !sameFields) {
         reload();
         return;
     }
