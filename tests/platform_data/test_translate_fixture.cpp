@@ -31,6 +31,16 @@ TranslateFixture::TranslateFixture() {
     translator = std::make_unique<data::Translator>(*catalog);
 }
 
+void TranslateFixture::check(const std::vector<TranslationCase>& cases) {
+    for (const TranslationCase& c : cases) {
+        try {
+            EXPECT_EQ(sqlOf(c.oracle), c.sqlite) << c.oracle;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << c.oracle << ": " << e.what();
+        }
+    }
+}
+
 std::string TranslateFixture::sqlOf(std::string_view oracle) {
     auto translation = translator->translate(oracle);
     EXPECT_EQ(translation->statements.size(), 1u) << oracle;

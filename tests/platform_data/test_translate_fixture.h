@@ -17,9 +17,18 @@
 
 namespace tavro::test {
 
+// One Oracle statement and the SQLite text it must translate to.
+struct TranslationCase {
+    const char* oracle;
+    const char* sqlite;
+};
+
 class TranslateFixture : public ::testing::Test {
 protected:
     TranslateFixture();
+
+    // Checks each case's translation; a case that raises is reported and the others still run.
+    void check(const std::vector<TranslationCase>& cases);
 
     // The SQLite text of a one-statement translation.
     std::string sqlOf(std::string_view oracle);

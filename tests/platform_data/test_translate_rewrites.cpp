@@ -9,23 +9,7 @@
 
 namespace {
 
-struct Case {
-    const char* oracle;
-    const char* sqlite;
-};
-
-class TranslateRewrites : public tavro::test::TranslateFixture {
-protected:
-    void check(const std::vector<Case>& cases) {
-        for (const Case& c : cases) {
-            try {
-                EXPECT_EQ(sqlOf(c.oracle), c.sqlite) << c.oracle;
-            } catch (const std::exception& e) {
-                ADD_FAILURE() << c.oracle << ": " << e.what();
-            }
-        }
-    }
-};
+class TranslateRewrites : public tavro::test::TranslateFixture {};
 
 TEST_F(TranslateRewrites, SchemaTablesBecomeTheirSqliteNames) {
     check({

@@ -10,23 +10,7 @@
 
 namespace {
 
-struct Case {
-    const char* oracle;
-    const char* sqlite;
-};
-
-class TranslateSelect : public tavro::test::TranslateFixture {
-protected:
-    void check(const std::vector<Case>& cases) {
-        for (const Case& c : cases) {
-            try {
-                EXPECT_EQ(sqlOf(c.oracle), c.sqlite) << c.oracle;
-            } catch (const std::exception& e) {
-                ADD_FAILURE() << c.oracle << ": " << e.what();
-            }
-        }
-    }
-};
+class TranslateSelect : public tavro::test::TranslateFixture {};
 
 using Names = std::vector<std::string>;
 

@@ -15,22 +15,8 @@ using tavro::data::ColumnKind;
 using tavro::data::Translation;
 using Names = std::vector<std::string>;
 
-struct Case {
-    const char* oracle;
-    const char* sqlite;
-};
-
 class TranslateStatements : public tavro::test::TranslateFixture {
 protected:
-    void check(const std::vector<Case>& cases) {
-        for (const Case& c : cases) {
-            try {
-                EXPECT_EQ(sqlOf(c.oracle), c.sqlite) << c.oracle;
-            } catch (const std::exception& e) {
-                ADD_FAILURE() << c.oracle << ": " << e.what();
-            }
-        }
-    }
     Names statementsOf(std::string_view oracle) {
         Names sql;
         for (const auto& s : translator->translateUncached(oracle).statements)
