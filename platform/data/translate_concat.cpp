@@ -94,55 +94,74 @@ std::vector<Atom> readAtoms(TokenSpan t) {
     throw TranslationError("missing operand of || at position " + std::to_string(concat.position));
 }
 
-class Chains {
-public:
-    Chains(TokenSpan t, const std::vector<Atom>& atoms) : t_(t), atoms_(atoms) {}
+bool isAdditive(TokenSpan t, const Atom& atom) {
+    return atom.kind == AtomKind::Arithmetic &&
+           (isOperator(t[atom.begin], "+") || isOperator(t[atom.begin], "-"));
+}
 
-    bool isSign(std::size_t a) const {
-        return atoms_[a].kind == AtomKind::Arithmetic &&
-               (isOperator(t_[atoms_[a].begin], "+") || isOperator(t_[atoms_[a].begin], "-"));
+// Which operators join primaries into one operand: any arithmetic one for an operand of ||, only
+// * / % for a term of + and -.
+enum class Joining { Arithmetic, Multiplicative };
+
+// Reads the operands on the atoms of one parenthesis level: a signed primary joined to more
+// primaries, signs and joining operators in any mix ("a * -b").
+class Operands {
+public:
+    Operands(TokenSpan t, const std::vector<Atom>& atoms, Joining joining)
+        : t_(t), atoms_(atoms), joining_(joining) {}
+
+    // A + or - at `k` after a complete operand is binary; otherwise it is a sign.
+    bool binaryAdditiveAt(std::size_t floor, std::size_t k) const {
+        return isAdditive(t_, atoms_[k]) && k > floor && isPrimary(atoms_[k - 1]);
     }
 
-    // First atom of the operand that ends just before the '||' at `k` (not before `floor`).
-    std::size_t operandStart(std::size_t floor, std::size_t k) const {
+    // First atom of the operand that ends just before the operator at `k` (not before `floor`); `k`
+    // itself when none does.
+    std::size_t start(std::size_t floor, std::size_t k) const {
         if (k == floor || !isPrimary(atoms_[k - 1]))
-            missingOperand(t_[atoms_[k].begin]);
-        std::size_t start = k - 1;
+            return k;
+        std::size_t first = k - 1;
         while (true) {
-            std::size_t p = start;
+            std::size_t p = first;
             while (p > floor && isSign(p - 1) && (p - 1 == floor || !isPrimary(atoms_[p - 2])))
-                --p; // unary signs
-            start = p;
-            if (p >= floor + 2 && atoms_[p - 1].kind == AtomKind::Arithmetic && isPrimary(atoms_[p - 2])) {
-                start = p - 2;
+                --p; // signs
+            first = p;
+            if (p >= floor + 2 && joins(p - 1) && isPrimary(atoms_[p - 2])) {
+                first = p - 2;
                 continue;
             }
-            return start;
+            return first;
         }
     }
 
-    // One past the last atom of the operand that starts just after the '||' at `k`.
-    std::size_t operandEnd(std::size_t k) const {
+    // One past the last atom of the operand that starts just after the operator at `k`; `k` itself
+    // when none does.
+    std::size_t end(std::size_t k) const {
         std::size_t j = k + 1;
         while (j < atoms_.size() && isSign(j))
             ++j;
         if (j >= atoms_.size() || !isPrimary(atoms_[j]))
-            missingOperand(t_[atoms_[k].begin]);
-        std::size_t end = j + 1;
-        while (end < atoms_.size() && atoms_[end].kind == AtomKind::Arithmetic) {
-            std::size_t q = end + 1;
+            return k;
+        std::size_t last = j + 1;
+        while (last < atoms_.size() && joins(last)) {
+            std::size_t q = last + 1;
             while (q < atoms_.size() && isSign(q))
                 ++q;
             if (q >= atoms_.size() || !isPrimary(atoms_[q]))
                 break;
-            end = q + 1;
+            last = q + 1;
         }
-        return end;
+        return last;
     }
 
 private:
+    bool isSign(std::size_t a) const { return isAdditive(t_, atoms_[a]); }
+    bool joins(std::size_t a) const {
+        return atoms_[a].kind == AtomKind::Arithmetic && (joining_ == Joining::Arithmetic || !isSign(a));
+    }
     TokenSpan t_;
     const std::vector<Atom>& atoms_;
+    Joining joining_;
 };
 
 // Writes the atom with the inside of its parentheses (or of CASE ... END) rewritten.
@@ -170,16 +189,20 @@ void appendConcatenation(TokenSpan t, Tokens& out) {
         return;
     }
     const std::vector<Atom> atoms = readAtoms(t);
-    const Chains chains(t, atoms);
+    const Operands scanner(t, atoms, Joining::Arithmetic);
     std::size_t cursor = 0; // atoms before it are written
     for (std::size_t k = 0; k < atoms.size(); ++k) {
         if (atoms[k].kind != AtomKind::Concat)
             continue;
-        const std::size_t start = chains.operandStart(cursor, k);
+        const std::size_t start = scanner.start(cursor, k);
+        if (start == k)
+            missingOperand(t[atoms[k].begin]);
         std::vector<std::pair<std::size_t, std::size_t>> operands{{start, k}};
         std::size_t j = k;
         while (j < atoms.size() && atoms[j].kind == AtomKind::Concat) {
-            const std::size_t end = chains.operandEnd(j);
+            const std::size_t end = scanner.end(j);
+            if (end == j)
+                missingOperand(t[atoms[j].begin]);
             operands.emplace_back(j + 1, end);
             j = end;
         }
@@ -206,67 +229,6 @@ void appendConcatenation(TokenSpan t, Tokens& out) {
         appendAtom(t, atoms[a], out);
 }
 
-bool isAdditive(TokenSpan t, const Atom& atom) {
-    return atom.kind == AtomKind::Arithmetic &&
-           (isOperator(t[atom.begin], "+") || isOperator(t[atom.begin], "-"));
-}
-
-// The terms of + and -: a signed primary joined by * / % to more primaries.
-class Terms {
-public:
-    Terms(TokenSpan t, const std::vector<Atom>& atoms) : t_(t), atoms_(atoms) {}
-
-    // A + or - at `k` with a complete term before it is binary; otherwise it is a sign.
-    bool binaryAt(std::size_t floor, std::size_t k) const {
-        return isAdditive(t_, atoms_[k]) && k > floor && isPrimary(atoms_[k - 1]);
-    }
-
-    // First atom of the term that ends just before the operator at `k` (not before `floor`): back over
-    // signs and * / % operands, in any mix ("a * -b").
-    std::size_t termStart(std::size_t floor, std::size_t k) const {
-        std::size_t start = k - 1;
-        while (true) {
-            std::size_t p = start;
-            while (p > floor && isAdditive(t_, atoms_[p - 1]) &&
-                   (p - 1 == floor || !isPrimary(atoms_[p - 2])))
-                --p; // signs
-            start = p;
-            if (p >= floor + 2 && isMultiplicative(p - 1) && isPrimary(atoms_[p - 2])) {
-                start = p - 2;
-                continue;
-            }
-            return start;
-        }
-    }
-
-    // One past the last atom of the term that starts just after the operator at `k`; `k` itself when
-    // no term follows (the statement is then left as written for SQLite to report).
-    std::size_t termEnd(std::size_t k) const {
-        std::size_t j = k + 1;
-        while (j < atoms_.size() && isAdditive(t_, atoms_[j]))
-            ++j;
-        if (j >= atoms_.size() || !isPrimary(atoms_[j]))
-            return k;
-        std::size_t end = j + 1;
-        while (end + 1 < atoms_.size() && isMultiplicative(end)) {
-            std::size_t q = end + 1;
-            while (q < atoms_.size() && isAdditive(t_, atoms_[q]))
-                ++q;
-            if (q >= atoms_.size() || !isPrimary(atoms_[q]))
-                break;
-            end = q + 1;
-        }
-        return end;
-    }
-
-private:
-    bool isMultiplicative(std::size_t a) const {
-        return atoms_[a].kind == AtomKind::Arithmetic && !isAdditive(t_, atoms_[a]);
-    }
-    TokenSpan t_;
-    const std::vector<Atom>& atoms_;
-};
-
 void appendAdditive(TokenSpan t, Tokens& out) {
     if (std::none_of(t.begin(), t.end(),
                      [](const Token& token) { return isOperator(token, "+") || isOperator(token, "-"); })) {
@@ -274,18 +236,18 @@ void appendAdditive(TokenSpan t, Tokens& out) {
         return;
     }
     const std::vector<Atom> atoms = readAtoms(t);
-    const Terms terms(t, atoms);
+    const Operands terms(t, atoms, Joining::Multiplicative);
     std::size_t cursor = 0; // atoms before it are written
     for (std::size_t k = 0; k < atoms.size(); ++k) {
-        if (!terms.binaryAt(cursor, k))
+        if (!terms.binaryAdditiveAt(cursor, k))
             continue;
-        const std::size_t start = terms.termStart(cursor, k);
+        const std::size_t start = terms.start(cursor, k);
         // The chain a op b op c ..., left to right.
         std::vector<std::pair<std::size_t, std::size_t>> operands{{start, k}};
         std::vector<bool> subtract;
         std::size_t j = k;
-        while (j < atoms.size() && terms.binaryAt(cursor, j)) {
-            const std::size_t end = terms.termEnd(j);
+        while (j < atoms.size() && terms.binaryAdditiveAt(cursor, j)) {
+            const std::size_t end = terms.end(j);
             if (end == j)
                 break;
             subtract.push_back(isOperator(t[atoms[j].begin], "-"));
