@@ -466,6 +466,16 @@ void TDataSet::cacheChange(const RecordPtr& record) {
     }
 }
 
+// The end of an edit or insert, posted or cancelled: the record is browsed again.
+void TDataSet::backToBrowse(const TDataSetNotifyEvent& after) {
+    editBackup_.clear();
+    modified_ = false;
+    resetEditFlags();
+    setState(TDataSetState::dsBrowse);
+    notify(Notice::Data);
+    call(after);
+}
+
 void TDataSet::Post() {
     checkActive();
     if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
@@ -484,12 +494,7 @@ void TDataSet::Post() {
         record->saved.reset();
         record->status = TUpdateStatus::usUnmodified;
     }
-    editBackup_.clear();
-    modified_ = false;
-    resetEditFlags();
-    setState(TDataSetState::dsBrowse);
-    notify(Notice::Data);
-    call(AfterPost);
+    backToBrowse(AfterPost);
 }
 
 void TDataSet::Cancel() {
@@ -507,12 +512,7 @@ void TDataSet::Cancel() {
     } else {
         return;
     }
-    editBackup_.clear();
-    modified_ = false;
-    resetEditFlags();
-    setState(TDataSetState::dsBrowse);
-    notify(Notice::Data);
-    call(AfterCancel);
+    backToBrowse(AfterCancel);
 }
 
 void TDataSet::Delete() {

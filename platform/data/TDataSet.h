@@ -156,6 +156,7 @@ private:
     void scrollTo(int index, bool bof, bool eof);
     void setState(TDataSetState state);
     void resetEditFlags();
+    void backToBrowse(const TDataSetNotifyEvent& after);
     void cacheChange(const RecordPtr& record);
     void call(const TDataSetNotifyEvent& event) {
         if (event)
