@@ -175,9 +175,7 @@ QString TField::DisplayText() const {
     case TFieldType::ftFloat:
     case TFieldType::ftSmallint:
     case TFieldType::ftInteger:
-        if (!DisplayFormat.isEmpty())
-            return formatFloat(DisplayFormat, value.toDouble());
-        return floatToStr(value.toDouble());
+        return DisplayFormat.isEmpty() ? AsString() : formatFloat(DisplayFormat, value.toDouble());
     case TFieldType::ftBlob:
         return QStringLiteral("(BLOB)");
     default:

@@ -14,7 +14,6 @@
 #include "ui_testing.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -362,15 +361,7 @@ TEST_F(Listagem, PdfOfTheLotListReadsAsPrinted) {
     }
     view.SetDataSource(&source);
     // The current company's logo, read through the session.
-    QImage logo(40, 20, QImage::Format_RGB32);
-    logo.fill(Qt::darkRed);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    logo.save(&buffer, "PNG");
-    Statement store(host.admin(), "UPDATE \"TAVRO_FIS.EMPRESA\" SET LOGOTIPO = ?1 WHERE CODIGO_EMPRESA = 1");
-    store.bind(1, Blob{{png.begin(), png.end()}});
-    store.step();
+    tavro::test::storeCompanyLogo(host.admin(), 1, 40, 20);
     TQuery empresa;
     empresa.DatabaseName = "Data_Base";
     empresa.SQL.SetText("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");

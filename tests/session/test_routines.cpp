@@ -10,7 +10,6 @@
 #include "host_fixture.h"
 #include "lot_fixture.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -78,16 +77,7 @@ TEST_F(Routines, CompanyLogo) {
     module.SetEmpresa(1);
     EXPECT_EQ(LogotipoEmpresa(), nullptr) << "no logo stored";
 
-    QImage logo(40, 20, QImage::Format_RGB32);
-    logo.fill(Qt::darkRed);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    logo.save(&buffer, "PNG");
-    tavro::data::Statement store(host.admin(),
-                                 "UPDATE \"TAVRO_FIS.EMPRESA\" SET LOGOTIPO = ?1 WHERE CODIGO_EMPRESA = 1");
-    store.bind(1, tavro::data::Blob{{png.begin(), png.end()}});
-    store.step();
+    tavro::test::storeCompanyLogo(host.admin(), 1, 40, 20);
     auto image = LogotipoEmpresa();
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->size(), QSize(40, 20));

@@ -1,5 +1,7 @@
 #include "host_fixture.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QRandomGenerator>
 
 #include <stdexcept>
@@ -38,6 +40,19 @@ std::string HostFixture::password(const std::string& user) const {
     if (user == "CONSULTA")
         return consultaPassword_;
     throw std::invalid_argument("unknown fixture user " + user);
+}
+
+void storeCompanyLogo(sqlite3* admin, int company, int width, int height) {
+    QImage logo(width, height, QImage::Format_RGB32);
+    logo.fill(Qt::darkRed);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    logo.save(&buffer, "PNG");
+    data::Statement store(admin, "UPDATE \"TAVRO_FIS.EMPRESA\" SET LOGOTIPO = ?1 WHERE CODIGO_EMPRESA = ?2");
+    store.bind(1, data::Blob{{png.begin(), png.end()}});
+    store.bind(2, std::int64_t{company});
+    store.step();
 }
 
 } // namespace tavro::test

@@ -33,4 +33,7 @@ private:
     data::Connection admin_;
 };
 
+// Stores a plain PNG picture of the given size as a company's logo.
+void storeCompanyLogo(sqlite3* admin, int company, int width, int height);
+
 } // namespace tavro::test
