@@ -82,6 +82,17 @@ TF_Listagem5::~TF_Listagem5() {
 }
 
 void TF_Listagem5::setDataSet(data::TDataSet* dataSet) {
+    // A listing built again (another CriaRelatorio) disables its dataset's controls only once:
+    // the destructor gives them back once.
+    if (dataSet_ == dataSet)
+        return;
+    if (dataSet_) {
+        report_.dataSource = nullptr;
+        source_.reset();
+        if (dataSet_->Active() && home_ > 0)
+            dataSet_->SetRecNo(home_);
+        dataSet_->EnableControls();
+    }
     dataSet_ = dataSet;
     if (!dataSet_)
         return;

@@ -81,7 +81,8 @@ void ExibeSeparacaoLotes(ui::TForm* screen, bool Modal, const std::function<QDat
         // More than 3 hours (0.125 of a day) apart, in either direction, refuses the screen. Compared
         // in milliseconds so that exactly 3 hours passes whatever the rounding of day fractions.
         constexpr qint64 limit = 3LL * 60 * 60 * 1000;
-        qint64 difference = local.msecsTo(server);
+        // Both as wall clocks: the server's date carries no zone.
+        qint64 difference = data::wallClock(local).msecsTo(data::wallClock(server));
         if (difference > limit || difference < -limit)
             ui::Application::MessageBox(QString::fromUtf8(kClockWarning), ui::Application::Title(),
                                         ui::MB_OK | ui::MB_ICONWARNING);

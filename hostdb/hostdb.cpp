@@ -43,7 +43,9 @@ void attach(sqlite3* db, const std::string& user) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     data::Connection connection = data::Connection::borrow(db);
-    connection.exec("PRAGMA foreign_keys = ON; PRAGMA case_sensitive_like = ON;");
+    // LIKE is the host's own (registered above): case-sensitive, on Oracle's text of numbers and
+    // dates. PRAGMA case_sensitive_like would put SQLite's back.
+    connection.exec("PRAGMA foreign_keys = ON;");
     createSessionTables(db);
 }
 

@@ -59,6 +59,16 @@ std::optional<std::string> text(sqlite3_value* value, const Session& session) {
     return std::string(rawText(value));
 }
 
+std::optional<std::string> implicitText(sqlite3_value* value, const Session& session) {
+    if (sqlite3_value_type(value) == SQLITE_TEXT) {
+        const std::string_view source = rawText(value);
+        if (hasIsoShape(source))
+            if (auto stored = parseIso(source))
+                return formatWithMask(*stored, session.dateFormat);
+    }
+    return text(value, session);
+}
+
 std::optional<Number> number(sqlite3_value* value, const Session& session) {
     if (isNull(value))
         return std::nullopt;
@@ -152,7 +162,7 @@ void oraConcat(sqlite3_context* context, int argc, sqlite3_value** argv) {
     const Session& session = sessionOf(context);
     std::string out;
     for (int i = 0; i < argc; ++i)
-        if (auto part = text(argv[i], session))
+        if (auto part = implicitText(argv[i], session))
             out += *part;
     resultText(context, out);
 }
@@ -201,7 +211,7 @@ void oraDecode(sqlite3_context* context, int argc, sqlite3_value** argv) {
 
 void pad(sqlite3_context* context, int argc, sqlite3_value** argv, bool left) {
     const Session& session = sessionOf(context);
-    const auto source = text(argv[0], session);
+    const auto source = implicitText(argv[0], session);
     const auto length = integerArgument(argv[1], session);
     std::optional<std::string> filler = std::string(" ");
     if (argc > 2)
@@ -233,7 +243,7 @@ void oraRpad(sqlite3_context* context, int argc, sqlite3_value** argv) {
 
 void oraSubstr(sqlite3_context* context, int argc, sqlite3_value** argv) {
     const Session& session = sessionOf(context);
-    const auto source = text(argv[0], session);
+    const auto source = implicitText(argv[0], session);
     const auto position = integerArgument(argv[1], session);
     std::optional<std::int64_t> length;
     if (argc > 2) {
@@ -260,7 +270,7 @@ void oraSubstr(sqlite3_context* context, int argc, sqlite3_value** argv) {
 
 void trimSides(sqlite3_context* context, int argc, sqlite3_value** argv, bool leading, bool trailing) {
     const Session& session = sessionOf(context);
-    const auto source = text(argv[0], session);
+    const auto source = implicitText(argv[0], session);
     std::optional<std::string> set = std::string(" ");
     if (argc > 1)
         set = text(argv[1], session);
@@ -293,7 +303,7 @@ void oraRtrim(sqlite3_context* context, int argc, sqlite3_value** argv) {
 }
 
 void changeCase(sqlite3_context* context, sqlite3_value* value, bool toUpper) {
-    const auto source = text(value, sessionOf(context));
+    const auto source = implicitText(value, sessionOf(context));
     if (!source) {
         sqlite3_result_null(context);
         return;
@@ -310,12 +320,73 @@ void oraLower(sqlite3_context* context, int, sqlite3_value** argv) {
 }
 
 void oraLength(sqlite3_context* context, int, sqlite3_value** argv) {
-    const auto source = text(argv[0], sessionOf(context));
+    const auto source = implicitText(argv[0], sessionOf(context));
     if (!source) {
         sqlite3_result_null(context);
         return;
     }
     sqlite3_result_int64(context, static_cast<sqlite3_int64>(characters(*source).size()));
+}
+
+// ---- LIKE -----------------------------------------------------------------------------------
+
+// Oracle's LIKE: case-sensitive, '%' any run of characters, '_' one character, an optional escape
+// character; both sides converted to text as Oracle does (a number with the session's decimal
+// character, a date in the session's date format).
+// An empty escape is none.
+bool likeMatches(const std::vector<std::string_view>& text, const std::vector<std::string_view>& pattern,
+                 std::string_view escape) {
+    std::size_t t = 0;
+    std::size_t p = 0;
+    std::optional<std::size_t> starPattern;
+    std::size_t starText = 0;
+    while (t < text.size()) {
+        if (p < pattern.size()) {
+            const std::string_view c = pattern[p];
+            if (!escape.empty() && c == escape && p + 1 < pattern.size()) {
+                if (pattern[p + 1] == text[t]) {
+                    p += 2;
+                    ++t;
+                    continue;
+                }
+            } else if (c == "%") {
+                starPattern = ++p;
+                starText = t;
+                continue;
+            } else if (c == "_" || c == text[t]) {
+                ++p;
+                ++t;
+                continue;
+            }
+        }
+        if (!starPattern)
+            return false;
+        p = *starPattern;
+        t = ++starText;
+    }
+    while (p < pattern.size() && pattern[p] == "%")
+        ++p;
+    return p == pattern.size();
+}
+
+void oraLike(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    const Session& session = sessionOf(context);
+    // SQLite calls like(pattern, value [, escape]).
+    const auto pattern = implicitText(argv[0], session);
+    const auto value = implicitText(argv[1], session);
+    std::optional<std::string> escape;
+    if (argc > 2) {
+        escape = text(argv[2], session);
+        if (!escape || characters(*escape).size() != 1)
+            throw data::DatabaseError("ORA-01425: escape character must be character string of length 1");
+    }
+    if (!pattern || !value) {
+        sqlite3_result_null(context);
+        return;
+    }
+    sqlite3_result_int(
+        context,
+        likeMatches(characters(*value), characters(*pattern), escape.value_or(std::string())) ? 1 : 0);
 }
 
 // ---- dates and numbers ----------------------------------------------------------------------
@@ -585,6 +656,8 @@ void registerOracleFunctions(sqlite3* db, Session& session) {
         {dialect::kLength, 1, true, guarded<oraLength>},
         {dialect::kImplicitDate, 1, true, guarded<oraImplicitDate>},
         {dialect::kImplicitNumber, 1, true, guarded<oraImplicitNumber>},
+        {"like", 2, true, guarded<oraLike>},
+        {"like", 3, true, guarded<oraLike>},
     };
     for (const Definition& d : definitions)
         define(db, d.name, d.argumentCount, d.deterministic, session, d.function);

@@ -45,6 +45,9 @@ bool isNull(sqlite3_value* value);
 bool isNumeric(sqlite3_value* value);
 // The value as text: numbers as Oracle prints them; nullopt for NULL or ''.
 std::optional<std::string> text(sqlite3_value* value, const Session& session);
+// The value as Oracle turns it into text implicitly (||, UPPER, SUBSTR, LIKE ...): numbers as
+// Oracle prints them, dates (ISO texts) in the session's date format; nullopt for NULL or ''.
+std::optional<std::string> implicitText(sqlite3_value* value, const Session& session);
 // The value as a number; a text is read with the session's decimal character. Throws ORA-01722.
 std::optional<Number> number(sqlite3_value* value, const Session& session);
 // The value as a date (ISO text or text in the session's date format). Throws the Oracle error.

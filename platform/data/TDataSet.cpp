@@ -50,7 +50,9 @@ void TDataSet::Open() {
     eof_ = rows_.empty();
     notify(Notice::Active);
     call(AfterOpen);
-    call(AfterScroll);
+    // As the old library: an empty result has no record to scroll to.
+    if (!rows_.empty())
+        call(AfterScroll);
 }
 
 void TDataSet::Close() {
@@ -221,6 +223,10 @@ int TDataSet::MoveBy(int distance) {
     checkActive();
     CheckBrowseMode();
     call(BeforeScroll);
+    // Already past the end it moves towards (Next at Eof, Prior at Bof): nothing moves and no
+    // AfterScroll follows, as in the old library.
+    if ((distance > 0 && eof_) || (distance < 0 && bof_) || distance == 0)
+        return 0;
     int target = current_;
     bool bof = false;
     bool eof = false;

@@ -6,6 +6,7 @@
 #include "number_format.h"
 
 #include <cmath>
+#include <stdexcept>
 
 namespace tavro::data {
 
@@ -48,6 +49,8 @@ QVariant TField::convert(const QVariant& value) const {
         return variant.toDouble();
     }
     case TFieldType::ftDateTime:
+        if (value.metaType().id() == QMetaType::QDateTime && !value.toDateTime().date().isValid())
+            throw std::invalid_argument("not a valid date");
         if (variant.isString()) {
             const QString text = variant.toString().trimmed();
             if (text.isEmpty())
@@ -60,6 +63,12 @@ QVariant TField::convert(const QVariant& value) const {
     case TFieldType::ftBlob:
         if (value.metaType().id() == QMetaType::QByteArray)
             return value;
+        if (variant.type() == VarType::Array) {
+            QByteArray bytes;
+            for (const Variant& item : variant.items())
+                bytes.append(static_cast<char>(item.toInt64()));
+            return bytes;
+        }
         return value.toString().toUtf8();
     default:
         return variant.toString();
@@ -156,8 +165,15 @@ Variant TField::AsVariant() const {
         return Variant(static_cast<int>(std::nearbyint(value.toDouble())));
     case TFieldType::ftDateTime:
         return Variant(value.toDateTime());
-    case TFieldType::ftBlob:
-        return Variant::string8(QString::fromLatin1(value.toByteArray()));
+    case TFieldType::ftBlob: {
+        // The bytes as they are (an array of bytes), never through a text encoding.
+        const QByteArray bytes = value.toByteArray();
+        std::vector<Variant> items;
+        items.reserve(static_cast<std::size_t>(bytes.size()));
+        for (char byte : bytes)
+            items.push_back(Variant::integer(VarType::Byte, static_cast<unsigned char>(byte)));
+        return Variant::array(std::move(items));
+    }
     default:
         return Variant::string8(value.toString());
     }

@@ -47,7 +47,11 @@ SqlValue toSqlValue(const TField& field, const QVariant& value) {
     case TFieldType::ftInteger:
         return value.toDouble();
     case TFieldType::ftDateTime:
-        return dateTimeToIso(value.toDateTime()).toStdString();
+        try {
+            return dateTimeToIso(value.toDateTime()).toStdString();
+        } catch (const std::invalid_argument&) {
+            throw EDatabaseError(QStringLiteral("Field '%1' holds no valid date").arg(field.FieldName()));
+        }
     case TFieldType::ftBlob: {
         const QByteArray bytes = value.toByteArray();
         return Blob{std::vector<unsigned char>(bytes.begin(), bytes.end())};

@@ -327,7 +327,7 @@ QDateTime Variant::fromOleDate(double days) {
         msecs -= static_cast<qint64>(kMsecsPerDay);
         dayCount += days >= 0 ? 1 : -1;
     }
-    return QDateTime(kOleEpoch.addDays(dayCount), QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs)));
+    return wallClock(kOleEpoch.addDays(dayCount), QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs)));
 }
 
 QVariant Variant::toQVariant() const {
@@ -363,7 +363,7 @@ QVariant Variant::toQVariant() const {
     case VarType::Boolean:
         return QVariant(int_ != 0);
     case VarType::String:
-        return QVariant(text_.toLatin1());
+        return QVariant(text_.toUtf8()); // 8-bit, and every character kept
     case VarType::OleStr:
     case VarType::UString:
         return QVariant(text_);
@@ -411,11 +411,11 @@ Variant Variant::fromQVariant(const QVariant& value) {
     case QMetaType::QString:
         return Variant(value.toString());
     case QMetaType::QByteArray:
-        return string8(QString::fromLatin1(value.toByteArray()));
+        return string8(QString::fromUtf8(value.toByteArray()));
     case QMetaType::QDateTime:
         return Variant(value.toDateTime());
     case QMetaType::QDate:
-        return Variant(QDateTime(value.toDate(), QTime(0, 0)));
+        return Variant(wallClock(value.toDate()));
     case QMetaType::QVariantList: {
         std::vector<Variant> items;
         for (const QVariant& item : value.toList())

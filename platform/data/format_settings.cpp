@@ -41,6 +41,15 @@ FormatSettings FormatSettings::fromLocale(const QLocale& locale) {
     return settings;
 }
 
+QDateTime wallClock(const QDate& date, const QTime& time) {
+    return QDateTime(date, time.isValid() ? time : QTime(0, 0), Qt::UTC);
+}
+
+QDateTime wallClock(const QDateTime& value) {
+    // date() and time() are the values given, even for a local time the zone skips.
+    return value.timeSpec() == Qt::UTC ? value : wallClock(value.date(), value.time());
+}
+
 const FormatSettings& formatSettings() {
     return current();
 }
@@ -94,7 +103,7 @@ QString formatDateTime(const QString& format, const QDateTime& value) {
 }
 
 QString dateToStr(const QDate& date) {
-    return formatDateTime(formatSettings().shortDateFormat, QDateTime(date, QTime(0, 0)));
+    return formatDateTime(formatSettings().shortDateFormat, wallClock(date));
 }
 
 QString dateTimeToStr(const QDateTime& value) {
@@ -151,7 +160,7 @@ std::optional<QDateTime> tryStrToDateTime(const QString& text) {
         if (!time.isValid())
             return std::nullopt;
     }
-    return QDateTime(date, time);
+    return wallClock(date, time);
 }
 
 std::optional<double> tryStrToFloat(const QString& text) {
@@ -185,7 +194,17 @@ double strToFloat(const QString& text) {
 }
 
 QString dateTimeToIso(const QDateTime& value) {
-    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDate date = value.date();
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        throw std::invalid_argument("not a valid date");
+    const QTime time = value.time().isValid() ? value.time() : QTime(0, 0);
+    return QStringLiteral("%1-%2-%3 %4:%5:%6")
+        .arg(date.year(), 4, 10, QLatin1Char('0'))
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'))
+        .arg(time.hour(), 2, 10, QLatin1Char('0'))
+        .arg(time.minute(), 2, 10, QLatin1Char('0'))
+        .arg(time.second(), 2, 10, QLatin1Char('0'));
 }
 
 std::optional<QDateTime> isoToDateTime(const QString& text) {
@@ -200,7 +219,7 @@ std::optional<QDateTime> isoToDateTime(const QString& text) {
                                             : QTime(0, 0);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    return QDateTime(date, time);
+    return wallClock(date, time);
 }
 
 } // namespace tavro::data

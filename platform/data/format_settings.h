@@ -26,6 +26,13 @@ struct FormatSettings {
 const FormatSettings& formatSettings();
 void setFormatSettings(const FormatSettings& settings);
 
+// A date-time of the database as its wall clock: date and time of day with no time zone (held as
+// UTC, so that a time the machine's zone skips, such as a midnight when clocks move forward, stays
+// valid). Every date-time the data layer gives out is one of these; a date-time handed in is taken
+// by its date and time of day, whatever its zone.
+QDateTime wallClock(const QDate& date, const QTime& time = QTime(0, 0));
+QDateTime wallClock(const QDateTime& value);
+
 // Formats a date-time with old-style tokens: d dd m mm yy yyyy h hh n nn s ss, "/" and ":" as
 // written, quoted text kept.
 QString formatDateTime(const QString& format, const QDateTime& value);
@@ -47,6 +54,7 @@ QDateTime strToDateTime(const QString& text);
 double strToFloat(const QString& text);
 
 // The database's date-time form, "YYYY-MM-DD HH:MM:SS" (a date alone is accepted when reading).
+// Raises std::invalid_argument for a value without a valid date: a date is never written empty.
 QString dateTimeToIso(const QDateTime& value);
 std::optional<QDateTime> isoToDateTime(const QString& text);
 

@@ -192,7 +192,7 @@ Tokens rewriteExpressions(Tokens tokens, const Catalog& catalog) {
     if (std::any_of(words.begin(), words.end(),
                     [](const Token& t) { return isOperator(t, "+") || isOperator(t, "-"); }))
         words = rewriteAdditive(words);
-    return words;
+    return rewriteComparisons(words, catalog);
 }
 
 } // namespace tavro::data::translate

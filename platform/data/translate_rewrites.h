@@ -41,7 +41,12 @@ Tokens rewriteConcatenation(TokenSpan tokens);
 // arithmetic (a date plus days, a date minus days, the days between two dates).
 Tokens rewriteAdditive(TokenSpan tokens);
 
-// The word rewrites, then the concatenation, then addition and subtraction.
+// Comparisons of a date- or number-valued expression with a text (or a parameter): the text is
+// converted as Oracle converts it implicitly (ora_implicit_date / ora_implicit_number).
+Tokens rewriteComparisons(TokenSpan tokens, const Catalog& catalog);
+
+// The word rewrites, then the concatenation, then addition and subtraction, then the implicit
+// conversions of comparisons.
 Tokens rewriteExpressions(Tokens tokens, const Catalog& catalog);
 
 } // namespace tavro::data::translate

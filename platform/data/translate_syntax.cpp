@@ -144,4 +144,66 @@ std::vector<std::string> collectParameters(TokenSpan tokens) {
     return names;
 }
 
+std::size_t caseEnd(TokenSpan t, std::size_t start) {
+    int depth = 0;
+    for (std::size_t i = start; i < t.size(); ++i) {
+        if (isOperator(t[i], "("))
+            i = closingParen(t, i);
+        else if (isWord(t[i], "CASE"))
+            ++depth;
+        else if (isWord(t[i], "END") && --depth == 0)
+            return i;
+    }
+    throw TranslationError("CASE without END at position " + std::to_string(t[start].position));
+}
+
+namespace {
+
+// One past the last token of the primary that starts with the name at `i`: its qualifiers,
+// arguments, outer-join marker and OVER clause.
+std::size_t primaryEnd(TokenSpan t, std::size_t i) {
+    std::size_t j = readDottedName(t, i).end;
+    if (j + 1 < t.size() && isOperator(t[j], ".") && isOperator(t[j + 1], "*"))
+        j += 2;
+    if (j < t.size() && isOperator(t[j], "("))
+        j = closingParen(t, j) + 1;
+    if (j < t.size() && t[j].kind == TokenKind::OuterJoinMarker)
+        ++j;
+    if (j + 1 < t.size() && isWord(t[j], "OVER") && isOperator(t[j + 1], "("))
+        j = closingParen(t, j + 1) + 1;
+    return j;
+}
+
+} // namespace
+
+std::vector<Atom> readAtoms(TokenSpan t) {
+    std::vector<Atom> atoms;
+    atoms.reserve(t.size());
+    for (std::size_t i = 0; i < t.size();) {
+        const Token& token = t[i];
+        Atom atom{AtomKind::Other, i, i + 1};
+        if (isOperator(token, "(")) {
+            atom.kind = AtomKind::Primary;
+            atom.end = closingParen(t, i) + 1;
+        } else if (isWord(token, "CASE")) {
+            atom.kind = AtomKind::Case;
+            atom.end = caseEnd(t, i) + 1;
+        } else if (isWord(token, "NULL") || token.kind == TokenKind::String ||
+                   token.kind == TokenKind::Number || token.kind == TokenKind::Parameter) {
+            atom.kind = AtomKind::Primary;
+        } else if (isNamePart(token)) {
+            atom.kind = AtomKind::Primary;
+            atom.end = primaryEnd(t, i);
+        } else if (isOperator(token, "||")) {
+            atom.kind = AtomKind::Concat;
+        } else if (isOperator(token, "+") || isOperator(token, "-") || isOperator(token, "*") ||
+                   isOperator(token, "/") || isOperator(token, "%")) {
+            atom.kind = AtomKind::Arithmetic;
+        }
+        atoms.push_back(atom);
+        i = atom.end;
+    }
+    return atoms;
+}
+
 } // namespace tavro::data::translate

@@ -51,6 +51,21 @@ std::optional<RoutineInfo> resolveRoutine(const Catalog& catalog, TokenSpan toke
 // plain name upper case); empty when it is no table name.
 std::string sqliteTableName(const Catalog& catalog, TokenSpan tokens, const DottedName& name);
 
+// One parenthesis level read as atoms: a primary with its qualifiers, arguments, outer-join marker
+// and OVER clause, a parenthesised group, CASE ... END, an operator, a keyword.
+enum class AtomKind { Primary, Case, Concat, Arithmetic, Other };
+struct Atom {
+    AtomKind kind = AtomKind::Other;
+    std::size_t begin = 0; // token range
+    std::size_t end = 0;
+};
+std::vector<Atom> readAtoms(TokenSpan tokens);
+inline bool isPrimary(const Atom& atom) {
+    return atom.kind == AtomKind::Primary || atom.kind == AtomKind::Case;
+}
+// Index of the END that closes the CASE at `start`.
+std::size_t caseEnd(TokenSpan tokens, std::size_t start);
+
 // The parameter names of a statement, in order of first use, each once.
 std::vector<std::string> collectParameters(TokenSpan tokens);
 

@@ -303,6 +303,25 @@ TEST_F(Listagem, RowsInTheDataSetsOrderAndTheRecordGivenBack) {
     EXPECT_FALSE(query.ControlsDisabled());
 }
 
+TEST_F(Listagem, ListingBuiltFromTwoGridsGivesTheControlsBackOnce) {
+    query.Open();
+    TDBGrid grid;
+    grid.AddColumn("ID_LOTE_SEPARACAO");
+    grid.EndUpdate();
+    grid.SetDataSource(&source);
+    TGridTableView view;
+    view.CreateColumn().DataBinding.FieldName = "SITUACAO";
+    view.SetDataSource(&source);
+    {
+        auto l = listagem();
+        l->CriaRelatorio(&grid);
+        l->CriaRelatorio(&view);
+        EXPECT_TRUE(query.ControlsDisabled());
+        EXPECT_EQ(fields(l->DetailBand1()), QStringList({"ID_LOTE_SEPARACAO", "SITUACAO"}));
+    }
+    EXPECT_FALSE(query.ControlsDisabled());
+}
+
 TEST_F(Listagem, QueryDataSourceMovesTheDataSet) {
     query.Open();
     tavro::report::QueryDataSource rows(query);

@@ -84,12 +84,12 @@ TEST(FormatSettingsTest, ReadingDatesAndNumbers) {
         QDateTime expected; // invalid: not a date
     };
     const DateCase dates[] = {
-        {"15/12/2026", QDateTime(QDate(2026, 12, 15), QTime(0, 0))},
-        {"1/2/2026", QDateTime(QDate(2026, 2, 1), QTime(0, 0))},
-        {"15/12/26", QDateTime(QDate(2026, 12, 15), QTime(0, 0))},
-        {"15/12/75", QDateTime(QDate(1975, 12, 15), QTime(0, 0))},
-        {"15/12/2026 14:05:37", QDateTime(QDate(2026, 12, 15), QTime(14, 5, 37))},
-        {"15/12/2026 14:05", QDateTime(QDate(2026, 12, 15), QTime(14, 5))},
+        {"15/12/2026", wallClock(QDate(2026, 12, 15), QTime(0, 0))},
+        {"1/2/2026", wallClock(QDate(2026, 2, 1), QTime(0, 0))},
+        {"15/12/26", wallClock(QDate(2026, 12, 15), QTime(0, 0))},
+        {"15/12/75", wallClock(QDate(1975, 12, 15), QTime(0, 0))},
+        {"15/12/2026 14:05:37", wallClock(QDate(2026, 12, 15), QTime(14, 5, 37))},
+        {"15/12/2026 14:05", wallClock(QDate(2026, 12, 15), QTime(14, 5))},
         {"31/02/2026", QDateTime()},
         {"2026-12-15", QDateTime()},
         {"15/12/2026 25:00", QDateTime()},
@@ -116,8 +116,8 @@ TEST(FormatSettingsTest, ReadingDatesAndNumbers) {
         EXPECT_EQ(tryStrToFloat(c.text), c.expected) << c.text;
     EXPECT_THROW(strToFloat("x"), std::invalid_argument);
 
-    EXPECT_EQ(isoToDateTime("2026-12-15 14:05:37"), QDateTime(QDate(2026, 12, 15), QTime(14, 5, 37)));
-    EXPECT_EQ(isoToDateTime("2026-12-15"), QDateTime(QDate(2026, 12, 15), QTime(0, 0)));
+    EXPECT_EQ(isoToDateTime("2026-12-15 14:05:37"), wallClock(QDate(2026, 12, 15), QTime(14, 5, 37)));
+    EXPECT_EQ(isoToDateTime("2026-12-15"), wallClock(QDate(2026, 12, 15), QTime(0, 0)));
     EXPECT_FALSE(isoToDateTime("15/12/2026"));
 }
 

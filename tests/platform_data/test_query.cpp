@@ -2,12 +2,16 @@
 // states with their events, data-source notices.
 
 #include "DBTables.h"
+#include "format_settings.h"
 #include "host_fixture.h"
 #include "lot_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -185,7 +189,7 @@ TEST_F(QueryTest, FieldsAreTypedFromDeclaredTypesAndFirstValues) {
     EXPECT_EQ(produced.DisplayText(), "990,500");
     EXPECT_EQ(q->FieldByName("ID_LOTE_SEPARACAO").DisplayText(), "1000");
     TField& date = q->FieldByName("DATA_LOTE");
-    EXPECT_EQ(date.AsDateTime(), QDateTime(QDate(2026, 12, 15), QTime(0, 0)));
+    EXPECT_EQ(date.AsDateTime(), wallClock(QDate(2026, 12, 15), QTime(0, 0)));
     EXPECT_EQ(date.DisplayText(), "15/12/2026");
     EXPECT_EQ(date.AsVariant().type(), VarType::Date);
     EXPECT_EQ(q->FieldByName("SITUACAO").AsVariant(), Variant::string8("I"));
@@ -195,7 +199,7 @@ TEST_F(QueryTest, FieldsAreTypedFromDeclaredTypesAndFirstValues) {
     EXPECT_TRUE(q->FieldByName("DEPOIS").IsNull());
     q->Next();
     EXPECT_EQ(q->FieldByName("DEPOIS").DataType(), TFieldType::ftDateTime);
-    EXPECT_EQ(q->FieldByName("DEPOIS").AsDateTime(), QDateTime(QDate(2026, 12, 15), QTime(0, 0)));
+    EXPECT_EQ(q->FieldByName("DEPOIS").AsDateTime(), wallClock(QDate(2026, 12, 15), QTime(0, 0)));
     q->Last();
     EXPECT_EQ(q->FieldByName("NADA").DataType(), TFieldType::ftString);
     EXPECT_EQ(q->FieldByName("TOTAL").AsInteger(), 5);
@@ -206,6 +210,72 @@ TEST_F(QueryTest, FieldsAreTypedFromDeclaredTypesAndFirstValues) {
     } catch (const EDatabaseError& error) {
         EXPECT_STREQ(error.what(), "Field 'INEXISTENTE' not found");
     }
+}
+
+// Runs a test under another time zone, giving the machine's one back afterwards.
+class TimeZoneScope {
+public:
+    explicit TimeZoneScope(const char* zone) {
+        if (const char* current = std::getenv("TZ"))
+            saved_ = current;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~TimeZoneScope() {
+        if (saved_)
+            setenv("TZ", saved_->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+// Database dates carry no zone: a midnight the machine's zone skips (clocks moved forward at 00:00
+// on 06/09/2026 in Santiago) is read, shown, bound and saved as the date it is.
+TEST_F(QueryTest, DatesAreWallClockValuesWhateverTheMachinesZone) {
+    const TimeZoneScope zone("America/Santiago");
+    ASSERT_FALSE(QDateTime(QDate(2026, 9, 6), QTime(0, 0)).isValid()); // the zone does skip it
+    connection.exec("UPDATE \"TAVRO_PCP.LOTE_SEPARACAO\" SET DATA_LOTE = '2026-09-06 00:00:00'\n"
+                    "WHERE ID_LOTE_SEPARACAO = 1001");
+
+    auto q = query("select l.id_lote_separacao, l.data_lote, l.peso_limite_lote\n"
+                   "from tavro_pcp.lote_separacao l\n"
+                   "where l.data_lote between :inicio and :fim order by l.id_lote_separacao");
+    // Bound from the value a date edit gives: a local midnight, skipped by the zone.
+    q->ParamByName("inicio").SetAsDateTime(QDateTime(QDate(2026, 9, 6), QTime(0, 0)));
+    q->ParamByName("fim").SetAsDateTime(QDateTime(QDate(2026, 9, 6), QTime(23, 59, 59)));
+    q->Open();
+    ASSERT_FALSE(q->IsEmpty());
+    TField& date = q->FieldByName("DATA_LOTE");
+    EXPECT_EQ(q->FieldByName("ID_LOTE_SEPARACAO").AsInteger(), 1001);
+    EXPECT_TRUE(date.AsDateTime().isValid());
+    EXPECT_EQ(date.AsDateTime(), wallClock(QDate(2026, 9, 6)));
+    EXPECT_EQ(date.DisplayText(), "06/09/2026");
+    EXPECT_EQ(date.AsString(), "06/09/2026");
+    EXPECT_EQ(date.AsVariant().toString(), "06/09/2026");
+
+    // Saving another column of the row writes the date back as it was.
+    TUpdateSQL update;
+    update.ModifySQL.SetText("UPDATE TAVRO_PCP.LOTE_SEPARACAO SET PESO_LIMITE_LOTE = :PESO_LIMITE_LOTE,\n"
+                             " DATA_LOTE = :DATA_LOTE WHERE ID_LOTE_SEPARACAO = :OLD_ID_LOTE_SEPARACAO");
+    q->UpdateObject = &update;
+    q->Edit();
+    q->FieldByName("PESO_LIMITE_LOTE").SetAsFloat(650);
+    q->Post();
+    auto stored = query("select to_char(data_lote, 'DD/MM/YYYY HH24:MI:SS') d from tavro_pcp.lote_separacao\n"
+                        "where id_lote_separacao = 1001");
+    stored->Open();
+    EXPECT_EQ(stored->FieldByName("D").AsString(), "06/09/2026 00:00:00");
+
+    // A date set from a local midnight the zone skips is that date; a value with no date is refused.
+    q->Edit();
+    date.SetAsDateTime(QDateTime(QDate(2026, 9, 6), QTime(0, 0)));
+    EXPECT_EQ(date.AsDateTime(), wallClock(QDate(2026, 9, 6)));
+    EXPECT_THROW(date.SetAsDateTime(QDateTime()), EDatabaseError);
+    q->Cancel();
 }
 
 TEST_F(QueryTest, ErrorsLeaveTheQueryClosed) {
@@ -308,6 +378,38 @@ TEST_F(RecordStates, EditPostCancelAndTheirEvents) {
     q->Prior();
     EXPECT_EQ(limit.AsFloat(), 1150.0);
     EXPECT_EQ(q->State(), TDataSetState::dsBrowse);
+}
+
+// As the old library: Open scrolls only to a record that exists, and Next at Eof or Prior at Bof
+// moves nothing and is no scroll.
+TEST_F(RecordStates, ScrollEventsOnOpenAndAtEitherEnd) {
+    q->Close();
+    events.clear();
+    q->Open();
+    EXPECT_EQ(events, (std::vector<std::string>{"BeforeOpen", "AfterOpen", "AfterScroll"}));
+    events.clear();
+    q->Prior(); // on the first record, Bof
+    EXPECT_EQ(events, (std::vector<std::string>{"BeforeScroll"}));
+    q->Last();
+    events.clear();
+    q->Next(); // on the last record, Eof after Last
+    EXPECT_EQ(events, (std::vector<std::string>{"BeforeScroll"}));
+    EXPECT_EQ(q->FieldByName("ID_LOTE_SEPARACAO").AsInteger(), 1004);
+    q->Prior();
+    events.clear();
+    q->Next(); // reaches the last record: a scroll
+    q->Next(); // tries past it: sets Eof, still a scroll attempt that completes
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"BeforeScroll", "AfterScroll", "BeforeScroll", "AfterScroll"}));
+    EXPECT_TRUE(q->Eof());
+
+    q->Close();
+    q->SQL.SetText("select * from tavro_pcp.lote_separacao where 1 = 0");
+    events.clear();
+    q->Open();
+    q->Next();
+    q->Prior();
+    EXPECT_EQ(events, (std::vector<std::string>{"BeforeOpen", "AfterOpen", "BeforeScroll", "BeforeScroll"}));
 }
 
 TEST_F(RecordStates, ABeforeHandlerThatThrowsAbortsTheOperation) {
@@ -642,6 +744,29 @@ TEST_F(QueryTest, ExecSqlBindsParametersAndCountsRows) {
     del->ParamByName("Chave").SetAsInteger(1);
     del->ExecSQL();
     EXPECT_EQ(del->RowsAffected(), 3);
+
+    // A block counts each statement's own changes once: the procedure calls after the update add
+    // nothing, so an update object written as a block posts.
+    auto block = query("BEGIN\n UPDATE TAVRO_PCP.LOTE_SEPARACAO SET PESO_LIMITE_LOTE = :PESO_LIMITE_LOTE\n"
+                       " WHERE ID_LOTE_SEPARACAO = :OLD_ID_LOTE_SEPARACAO;\n"
+                       " TAVRO.PKG_TAVRO.SET_EMPRESA(1);\n TAVRO.PKG_TAVRO.SET_EMPRESA(1);\nEND;");
+    block->ParamByName("PESO_LIMITE_LOTE").SetAsFloat(1100);
+    block->ParamByName("OLD_ID_LOTE_SEPARACAO").SetAsInteger(1000);
+    block->ExecSQL();
+    EXPECT_EQ(block->RowsAffected(), 1);
+
+    auto lots = query(kLots);
+    TUpdateSQL update;
+    update.ModifySQL.SetText(block->SQL.Text());
+    lots->UpdateObject = &update;
+    lots->Open();
+    lots->Edit();
+    lots->FieldByName("PESO_LIMITE_LOTE").SetAsFloat(1200);
+    lots->Post();
+    auto check =
+        query("select peso_limite_lote from tavro_pcp.lote_separacao where id_lote_separacao = 1000");
+    check->Open();
+    EXPECT_EQ(check->FieldByName("PESO_LIMITE_LOTE").AsFloat(), 1200.0);
 }
 
 } // namespace
@@ -680,6 +805,18 @@ TEST_F(QueryTest, FieldRulesWhileEditing) {
     q->Post();
     EXPECT_FALSE(logo.Modified());
     EXPECT_EQ(logo.Value().toByteArray(), QByteArray("\x89PNG", 4));
+
+    // Values handed on through variants come back as they were: texts of any character, bytes.
+    q->Edit();
+    TField& name = q->FieldByName("RAZAO_SOCIAL");
+    name.SetAsString(QStringLiteral("Frigorífico “Modelo” – 10€"));
+    name.SetAsVariant(name.AsVariant());
+    EXPECT_EQ(name.AsString(), QStringLiteral("Frigorífico “Modelo” – 10€"));
+    const QByteArray bytes("\x89\xe2\x80\x9c\x00\xff", 6);
+    logo.SetValue(bytes);
+    logo.SetAsVariant(logo.AsVariant());
+    EXPECT_EQ(logo.Value().toByteArray(), bytes);
+    q->Cancel();
 
     // A new record has no old values; a failing new-record handler leaves no record behind.
     q->Insert();

@@ -125,6 +125,63 @@ TEST_F(TranslateRewrites, ConcatenationFindsItsOperandsOnTheTokenStream) {
     EXPECT_EQ(errorOf("select a || from t"), "missing operand of || at position 10");
 }
 
+// A text compared with a date- or number-valued expression is read as Oracle reads it implicitly
+// (the session's date format, its decimal character); never compared as text.
+TEST_F(TranslateRewrites, ComparisonsConvertTextsImplicitly) {
+    check({
+        {"select 1 x from tavro_pcp.lote_separacao l where trunc(l.data_lote) >= '15/12/2026'",
+         "select 1 AS \"X\" from \"TAVRO_PCP.LOTE_SEPARACAO\" l where ora_trunc(l.data_lote) >= "
+         "ora_implicit_date('15/12/2026')"},
+        {"select 1 x from tavro_pcp.lote_separacao where peso_limite_lote = '550,0'",
+         "select 1 AS \"X\" from \"TAVRO_PCP.LOTE_SEPARACAO\" where peso_limite_lote = "
+         "ora_implicit_number('550,0')"},
+        {"select 1 x from tavro_pcp.lote_separacao l where :d <= nvl(l.data_lote, sysdate)",
+         "select 1 AS \"X\" from \"TAVRO_PCP.LOTE_SEPARACAO\" l where ora_implicit_date(:D) <= "
+         "coalesce(l.data_lote, ora_sysdate())"},
+        {"select 1 x from tavro_pcp.lote_separacao l where l.data_lote + 0 between '14/12/2026' and :f",
+         "select 1 AS \"X\" from \"TAVRO_PCP.LOTE_SEPARACAO\" l where ora_add(l.data_lote, 0) between "
+         "ora_implicit_date('14/12/2026') and ora_implicit_date(:F)"},
+        // Texts with texts, numbers with numbers, unknown kinds: nothing to convert.
+        {"select 1 x from tavro_pcp.lote_separacao l where l.situacao = 'A' and l.sequencia_lote = 2 and "
+         "f(x) = '1'",
+         "select 1 AS \"X\" from \"TAVRO_PCP.LOTE_SEPARACAO\" l where l.situacao = 'A' and "
+         "l.sequencia_lote = 2 and f(x) = '1'"},
+        {"select case when max(l.data_lote) > '15/12/2026' then 1 end x from tavro_pcp.lote_separacao l",
+         "select case when max(l.data_lote) > ora_implicit_date('15/12/2026') then 1 end AS \"X\" from "
+         "\"TAVRO_PCP.LOTE_SEPARACAO\" l"},
+    });
+    struct Case {
+        const char* where;
+        std::vector<std::string> ids;
+    };
+    using Params = std::vector<std::pair<std::string, tavro::data::SqlValue>>;
+    const Case cases[] = {
+        {"trunc(l.data_lote) >= '15/12/2026'", {"1000", "1001", "1003", "1004"}},
+        {"l.data_lote + 0 >= '16/12/2026'", {"1004"}},
+        {"nvl(l.data_lote, sysdate) < '15/12/2026'", {"1002"}},
+        {"l.peso_limite_lote = '500,0'", {"1001"}},
+        {"l.peso_limite_lote > '850,5'", {"1000", "1004"}},
+        {"l.peso_produzido = :p", {"1002"}}, // a key bound as text in the module's number format
+        {"l.peso_produzido like '120,2%'", {"1002"}},
+        {"l.data_lote || 'x' = '14/12/2026x'", {"1002"}},
+        {"upper(l.data_lote) like '%16/12/2026%'", {"1004"}},
+        {"l.data_lote like '14/12/%'", {"1002"}},
+        {"l.situacao like 'a'", {}}, // case-sensitive, as Oracle
+    };
+    for (const Case& c : cases) {
+        const std::string sql =
+            std::string("select l.id_lote_separacao from tavro_pcp.lote_separacao l where ") + c.where +
+            " order by 1";
+        const bool bound = std::string(c.where).find(":p") != std::string::npos;
+        EXPECT_EQ(rows(sql, bound ? Params{{"p", std::string("120,25")}} : Params{}), c.ids) << c.where;
+    }
+    // A text that is no date or number fails when the statement runs.
+    EXPECT_THROW(rows("select 1 from tavro_pcp.lote_separacao l where trunc(l.data_lote) > 'amanhã'"),
+                 tavro::data::DatabaseError);
+    EXPECT_THROW(rows("select 1 from tavro_pcp.lote_separacao l where l.peso_limite_lote > '1.000,5x'"),
+                 tavro::data::DatabaseError);
+}
+
 TEST_F(TranslateRewrites, DivisionIsNeverIntegerDivision) {
     check({
         {"select a/b x, (a + 1) / 2 y from t",

@@ -28,7 +28,7 @@ protected:
 TEST_F(TranslateStatements, DeleteGetsItsFromAndATableAliasItsAs) {
     check({
         {"DELETE TAVRO.CLAUSULA_IN WHERE CHAVE = :Chave",
-         "DELETE FROM \"TAVRO.CLAUSULA_IN\" WHERE CHAVE = :CHAVE"},
+         "DELETE FROM \"TAVRO.CLAUSULA_IN\" WHERE CHAVE = ora_implicit_number(:CHAVE)"},
         {"DELETE TAVRO_FIS.INCONSISTENCIA_CONTABILIZACAO",
          "DELETE FROM \"TAVRO_FIS.INCONSISTENCIA_CONTABILIZACAO\""},
         {"delete from tavro.clausula_in c where c.chave = 2",
@@ -64,7 +64,7 @@ TEST_F(TranslateStatements, AssignedValuesTakeTheImplicitConversionOfTheirColumn
          ":OLD_ID_LOTE_SEPARACAO",
          "UPDATE \"TAVRO_PCP.LOTE_SEPARACAO\" SET PESO_LIMITE_LOTE = ora_implicit_number(:PESO_LIMITE_LOTE), "
          "DATA_ALTERACAO_PESO = ora_implicit_date(:DATA_ALTERACAO_PESO), USUARIO_ALTERACAO_PESO = "
-         ":USUARIO_ALTERACAO_PESO WHERE ID_LOTE_SEPARACAO = :OLD_ID_LOTE_SEPARACAO"},
+         ":USUARIO_ALTERACAO_PESO WHERE ID_LOTE_SEPARACAO = ora_implicit_number(:OLD_ID_LOTE_SEPARACAO)"},
         // SQLite takes no qualified SET target.
         {"update tavro_pcp.pre_etiqueta t set t.amostra = 'S', t.data_separacao_amostra = sysdate "
          "where t.id_pre_etiqueta = 9002",

@@ -2,6 +2,7 @@
 // conversions to QVariant and to database values.
 
 #include "Variant.h"
+#include "format_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -97,12 +98,12 @@ TEST(VariantTest, OleDates) {
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(Variant::toOleDate(c.when), c.days) << c.when.toString().toStdString();
-        EXPECT_EQ(Variant::fromOleDate(c.days), c.when) << c.days;
+        EXPECT_EQ(Variant::fromOleDate(c.days), wallClock(c.when)) << c.days;
     }
     // A time one millisecond short of midnight survives the round trip.
     const QDateTime late(QDate(2026, 12, 15), QTime(23, 59, 59, 999));
-    EXPECT_EQ(Variant(late).toDateTime(), late);
-    EXPECT_EQ(Variant("15/12/2026 14:05:37").toDateTime(), QDateTime(QDate(2026, 12, 15), QTime(14, 5, 37)));
+    EXPECT_EQ(Variant(late).toDateTime(), wallClock(late));
+    EXPECT_EQ(Variant("15/12/2026 14:05:37").toDateTime(), wallClock(QDate(2026, 12, 15), QTime(14, 5, 37)));
 }
 
 TEST(VariantTest, ConversionsToQtAndDatabaseValues) {
@@ -116,13 +117,18 @@ TEST(VariantTest, ConversionsToQtAndDatabaseValues) {
         Variant(2.5),
         Variant(true),
         Variant(QStringLiteral("Ação")),
+        Variant::string8(QStringLiteral("Frigorífico “Modelo” – 10€")), // beyond Latin-1
         Variant(when),
         Variant::uint64(5),
         Variant::array({Variant(1), Variant("a")}),
     };
-    for (const Variant& value : values)
+    for (const Variant& value : values) {
         EXPECT_EQ(Variant::fromQVariant(value.toQVariant()), value)
             << Variant::typeName(value.type()).toStdString();
+        if (value.isString()) {
+            EXPECT_EQ(Variant::fromQVariant(value.toQVariant()).toString(), value.toString());
+        }
+    }
 
     EXPECT_EQ(Variant(when).toSqlValue(), SqlValue(std::string("2026-12-15 14:05:37")));
     EXPECT_EQ(Variant::null().toSqlValue(), SqlValue(std::monostate{}));

@@ -6,6 +6,7 @@
 #include "TUpdateSQL.h"
 #include "U_Datamodule_Library.h"
 #include "U_TAVRO.h"
+#include "format_settings.h"
 #include "grid_localizer.h"
 #include "host_fixture.h"
 #include "lot_fixture.h"
@@ -51,7 +52,7 @@ protected:
 
 TEST_F(Routines, ServerClockCompanyAndUser) {
     tavro::hostdb::setServerClockFixed(connection.handle(), "2026-12-15 10:20:30");
-    EXPECT_EQ(DataServidor(), QDateTime(QDate(2026, 12, 15), QTime(10, 20, 30)));
+    EXPECT_EQ(DataServidor(), tavro::data::wallClock(QDate(2026, 12, 15), QTime(10, 20, 30)));
 
     Variant none = EmpresaAtual();
     EXPECT_EQ(none.type(), VarType::Integer);
