@@ -133,6 +133,50 @@ void BM_DirectSqlite(benchmark::State& state) {
 }
 BENCHMARK(BM_DirectSqlite)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
+// The pair that shows what re-running a screen's query costs: through the data layer (translation
+// from its cache, the statement from the connection's statement cache, bound by name, every column
+// read) and the same statement prepared once and only reset, bound and stepped with SQLite. The
+// goal is a ratio of at most 1.15.
+void BM_ReopenThroughDataLayer(benchmark::State& state) {
+    int which = static_cast<int>(state.range(0));
+    state.SetLabel(kLabels[which]);
+    auto& p = plant();
+    std::int64_t count = 0;
+    for (auto _ : state) {
+        auto cursor = p.oracle.open(statementFor(which), paramsFor(which));
+        count = 0;
+        while (cursor.next()) {
+            for (int i = 0; i < cursor.columnCount(); ++i)
+                benchmark::DoNotOptimize(cursor.value(i));
+            ++count;
+        }
+    }
+    state.counters["rows"] = static_cast<double>(count);
+}
+BENCHMARK(BM_ReopenThroughDataLayer)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void BM_ReopenPreparedOnce(benchmark::State& state) {
+    int which = static_cast<int>(state.range(0));
+    state.SetLabel(kLabels[which]);
+    auto& p = plant();
+    auto translation = p.oracle.translator().translateUncached(statementFor(which));
+    Statement statement(p.db.handle(), translation.statements.front().sql);
+    std::int64_t count = 0;
+    for (auto _ : state) {
+        statement.reset();
+        for (const auto& [name, value] : paramsFor(which))
+            statement.bind(":" + QString::fromStdString(name).toUpper().toStdString(), value);
+        count = 0;
+        while (statement.step()) {
+            for (int i = 0; i < statement.columnCount(); ++i)
+                benchmark::DoNotOptimize(statement.column(i));
+            ++count;
+        }
+    }
+    state.counters["rows"] = static_cast<double>(count);
+}
+BENCHMARK(BM_ReopenPreparedOnce)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
 void BM_FirstRowThroughTranslation(benchmark::State& state) {
     auto& p = plant();
     state.SetLabel(kLabels[0]);

@@ -461,3 +461,40 @@ TEST_F(OracleStatements, AdditionAndSubtractionOfNumbersAndDates) {
 }
 
 } // namespace
+
+namespace {
+
+// A query opened again takes its statement from the connection's cache, bound afresh; two open at
+// once each have their own; a schema change finalizes what is kept; a failed statement is no
+// hindrance to the next run.
+TEST_F(OracleStatements, PreparedStatementsAreKeptAndBoundAfresh) {
+    const std::string lot =
+        "select l.situacao from tavro_pcp.lote_separacao l where l.id_lote_separacao = :id";
+    EXPECT_EQ(rows(*db, lot, {{"id", 1000.0}}), std::vector<std::string>{"I"});
+    EXPECT_EQ(db->statements().size(), 1u);
+    EXPECT_EQ(rows(*db, lot, {{"id", 1001.0}}), std::vector<std::string>{"A"});
+    EXPECT_EQ(db->statements().size(), 1u);
+    {
+        auto first = db->open(lot, {{"id", 1002.0}});
+        auto second = db->open(lot, {{"id", 1003.0}});
+        EXPECT_EQ(db->statements().size(), 0u);
+        ASSERT_TRUE(first.next());
+        ASSERT_TRUE(second.next());
+        EXPECT_EQ(show(first.value(0)), "F");
+        EXPECT_EQ(show(second.value(0)), "A");
+    }
+    EXPECT_EQ(db->statements().size(), 2u);
+    EXPECT_THROW(rows(*db, lot), DatabaseError); // a parameter left unbound
+    EXPECT_EQ(rows(*db, lot, {{"id", 1004.0}}), std::vector<std::string>{"A"});
+
+    // A kept statement ends its read: another connection can write meanwhile.
+    auto other = host.connect();
+    other.exec("UPDATE \"TAVRO_PCP.LOTE_SEPARACAO\" SET SITUACAO = 'F' WHERE ID_LOTE_SEPARACAO = 1004");
+    EXPECT_EQ(rows(*db, lot, {{"id", 1004.0}}), std::vector<std::string>{"F"});
+
+    tavro::data::Connection::borrow(host.admin()).exec("CREATE TABLE \"TAVRO.NOVA\" (X NUMBER)");
+    db->execute("select 1 from dual");
+    EXPECT_EQ(db->statements().size(), 1u); // only the statement just run
+}
+
+} // namespace

@@ -97,6 +97,15 @@ TEST_F(Routines, LookUpBindsTheKeyAndGivesNullWhenNothingMatches) {
     EXPECT_TRUE(inPeriod.isNull()) << "outside the period";
     Variant product = BuscaValor("tavro_ven.produto", "descricao", "codigo_produto", "", Variant("100200"));
     EXPECT_EQ(product.toString(), QStringLiteral("Contra Filé"));
+    // The key goes as text in the module's formats and is read back as the key column's type.
+    EXPECT_EQ(
+        BuscaValor("tavro_pcp.lote_separacao", "id_lote_separacao", "peso_produzido", "", Variant(120.25))
+            .toInt(),
+        1002);
+    EXPECT_EQ(BuscaValor("tavro_pcp.lote_separacao", "id_lote_separacao", "data_lote", "",
+                         Variant(tavro::data::wallClock(QDate(2026, 12, 14))))
+                  .toInt(),
+              1002);
     // A typed text is bound, never pasted: a quote cannot change the statement.
     Variant injected =
         BuscaValor("tavro_ven.produto", "descricao", "codigo_produto", "", Variant("x' or '1'='1"));
