@@ -85,6 +85,32 @@ TEST_F(FunctionsTest, ConcatTreatsNullAsEmptyAndPrintsNumbersAsOracle) {
         {"ora_concat(1e20)", "'100000000000000000000'"},
         {"ora_concat(0.000001)", "',000001'"},
         {"ora_concat('', NULL)", "NULL"},
+        // A date becomes text in the session's date format, never in its stored ISO form.
+        {"ora_concat('2026-11-24 00:00:00', 'x')", "'24/11/2026x'"},
+        {"ora_upper('2026-11-24 13:05:00')", "'24/11/2026'"},
+        {"ora_substr('2026-11-24 00:00:00', 4)", "'11/2026'"},
+        {"ora_length('2026-11-24 00:00:00')", "10"},
+    });
+}
+
+// LIKE as Oracle: case-sensitive, '_' one character of any length in bytes, the escape character,
+// numbers and dates compared through their text in the session's formats.
+TEST_F(FunctionsTest, LikeComparesOraclesTextOfEveryValue) {
+    expectAll({
+        {"'Picanha' LIKE 'Pic%'", "1"},
+        {"'Picanha' LIKE 'pic%'", "0"},
+        {"'ação' LIKE 'a_ão'", "1"},
+        {"'ação' LIKE '____'", "1"},
+        {"'50%' LIKE '50!%' ESCAPE '!'", "1"},
+        {"'505' LIKE '50!%' ESCAPE '!'", "0"},
+        {"'abc' LIKE '%b%c%'", "1"},
+        {"'abc' LIKE 'a%%d'", "0"},
+        {"550.5 LIKE '550,5'", "1"},
+        {"550.5 LIKE '550.5'", "0"},
+        {"'2026-12-15 00:00:00' LIKE '%12/2026%'", "1"},
+        {"NULL LIKE '%'", "NULL"},
+        {"'' LIKE '%'", "NULL"},
+        {"'a' LIKE 'a' ESCAPE 'xy'", "ORA-01425: escape character must be character string of length 1"},
     });
 }
 
