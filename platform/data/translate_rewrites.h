@@ -28,8 +28,6 @@ bool rewriteBuiltinFunction(TokenSpan t, std::size_t& i, Tokens& out);
 bool rewriteEmptyLiteral(TokenSpan t, std::size_t& i, Tokens& out);
 // MINUS -> EXCEPT.
 bool rewriteSetOperator(TokenSpan t, std::size_t& i, Tokens& out);
-// a / b -> a * 1.0 / b: integer operands divide as Oracle numbers do.
-bool rewriteDivision(TokenSpan t, std::size_t& i, Tokens& out);
 
 // Only the names: schema.table and schema.table.column (statements passed through).
 Tokens mapNames(TokenSpan tokens, const Catalog& catalog);
@@ -41,7 +39,11 @@ Tokens rewriteConcatenation(TokenSpan tokens);
 // arithmetic (a date plus days, a date minus days, the days between two dates).
 Tokens rewriteAdditive(TokenSpan tokens);
 
-// The word rewrites, then the concatenation, then addition and subtraction.
+// a / b -> a / ora_divisor(b): Oracle's division (ORA-01476 for a zero divisor, never an integer
+// division).
+Tokens rewriteDivision(TokenSpan tokens);
+
+// The word rewrites, then the concatenation, then addition and subtraction, then division.
 Tokens rewriteExpressions(Tokens tokens, const Catalog& catalog);
 
 } // namespace tavro::data::translate

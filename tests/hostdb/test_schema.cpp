@@ -246,21 +246,21 @@ TEST(BusinessSchema, KeysAndChecksRefuseBadRows) {
          "NOT NULL constraint failed: TAVRO_PCP.LOTE_SEPARACAO.DATA_LOTE"},
         {"situation of two characters",
          R"(UPDATE "TAVRO_PCP.LOTE_SEPARACAO" SET SITUACAO = 'AF' WHERE ID_LOTE_SEPARACAO = 1001)",
-         "CHECK constraint failed: TAM_LOTE_SEPARACAO_SITUACAO"},
+         R"(ORA-12899: value too large for column "TAVRO_PCP"."LOTE_SEPARACAO"."SITUACAO" (actual: 2, maximum: 1))"},
         {"sample mark of two characters",
          R"(UPDATE "TAVRO_PCP.PRE_ETIQUETA" SET AMOSTRA = 'SN' WHERE ID_PRE_ETIQUETA = 9002)",
-         "CHECK constraint failed: TAM_PRE_ETIQUETA_AMOSTRA"},
+         R"(ORA-12899: value too large for column "TAVRO_PCP"."PRE_ETIQUETA"."AMOSTRA" (actual: 2, maximum: 1))"},
         {"product code of 21 characters",
          R"(INSERT INTO "TAVRO_VEN.PRODUTO" (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO)
             VALUES (99, '123456789012345678901', 'X'))",
-         "CHECK constraint failed: TAM_PRODUTO_CODIGO_PRODUTO"},
+         R"(ORA-12899: value too large for column "TAVRO_VEN"."PRODUTO"."CODIGO_PRODUTO" (actual: 21, maximum: 20))"},
         {"box number of 21 characters",
          R"(INSERT INTO "TAVRO_PCP.LOTE_ENTRADA" (ID_LOTE_ENTRADA, NUMERO_CAIXA) VALUES (8999, 'CX-123456789012345678'))",
-         "CHECK constraint failed: TAM_LOTE_ENTRADA_NUMERO_CAIXA"},
+         R"(ORA-12899: value too large for column "TAVRO_PCP"."LOTE_ENTRADA"."NUMERO_CAIXA" (actual: 21, maximum: 20))"},
         {"user name of 31 characters",
          R"(UPDATE "TAVRO_PCP.PRE_ETIQUETA" SET USER_SEPARACAO_AMOSTRA = 'U234567890123456789012345678901'
             WHERE ID_PRE_ETIQUETA = 9002)",
-         "CHECK constraint failed: TAM_PRE_ETIQUETA_USER_SEPARACAO_AMOSTRA"},
+         R"(ORA-12899: value too large for column "TAVRO_PCP"."PRE_ETIQUETA"."USER_SEPARACAO_AMOSTRA" (actual: 31, maximum: 30))"},
     };
     for (const RefusedRow& c : cases) {
         EXPECT_NE(errorOf(host.admin(), c.sql).find(c.error), std::string::npos)
