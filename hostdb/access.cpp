@@ -24,11 +24,12 @@ constexpr std::array<std::string_view, 19> kReadingPragmas = {
     "journal_mode",   "module_list",  "page_count",     "page_size",       "pragma_list",
     "schema_version", "user_version", "table_list",     "synchronous"};
 constexpr std::array<std::string_view, 9> kInspectingPragmas = {
-    "table_info",       "table_xinfo",       "index_list",      "index_info",  "index_xinfo",
+    "table_info",       "table_xinfo",       "index_list",      "index_info", "index_xinfo",
     "foreign_key_list", "foreign_key_check", "integrity_check", "quick_check"};
 
 bool listed(const auto& list, const char* name) {
-    return std::any_of(list.begin(), list.end(), [name](std::string_view p) { return equalsNoCase(name, p); });
+    return std::any_of(list.begin(), list.end(),
+                       [name](std::string_view p) { return equalsNoCase(name, p); });
 }
 
 bool pragmaAllowed(const char* name, const char* argument) {
@@ -129,7 +130,8 @@ void loadPrivileges(sqlite3* db, Session& session) {
             const data::SqlValue privilege = grants.column(0);
             const data::SqlValue schema = grants.column(1);
             if (std::holds_alternative<std::string>(privilege) && std::holds_alternative<std::string>(schema))
-                session.privileges.insert(std::get<std::string>(privilege) + " " + std::get<std::string>(schema));
+                session.privileges.insert(std::get<std::string>(privilege) + " " +
+                                          std::get<std::string>(schema));
         }
     }
 }

@@ -25,7 +25,7 @@ namespace tavro::hostdb {
 inline constexpr std::string_view kInsufficientPrivileges = "ORA-01031: insufficient privileges";
 
 // The business schemas whose tables the write privileges cover.
-inline constexpr std::string_view kBusinessSchemas[] = {"TAVRO", "TAVRO_FIS", "TAVRO_PCP",
+inline constexpr std::string_view kBusinessSchemas[] = {"TAVRO",     "TAVRO_FIS", "TAVRO_PCP",
                                                         "TAVRO_VEN", "TAVRO_PEC", "TAVRO_MAT"};
 
 // Installs the access check on a connection (its policy follows the session's user).

@@ -53,8 +53,8 @@ struct UserRights {
     // writes business tables only after enabling the role TAVRO_USER (SET ROLE).
     bool grantDirectly = true;
 };
-void createUser(sqlite3* db, const std::string& user, const std::string& password, const std::string& fullName,
-                const UserRights& rights, const std::vector<int>& companies);
+void createUser(sqlite3* db, const std::string& user, const std::string& password,
+                const std::string& fullName, const UserRights& rights, const std::vector<int>& companies);
 
 // The server clock (SYSDATE) of one connection, for tests and demonstrations: the real clock
 // shifted by an offset in seconds, or a fixed instant ("YYYY-MM-DD HH:MM:SS", local time).

@@ -43,9 +43,11 @@ std::string literal(std::string_view text) {
 }
 
 Column readColumn(const std::string& name, const std::string& type, bool key) {
-    static const std::regex number(R"(^\s*NUMBER\s*\(\s*(\d+)\s*(?:,\s*(-?\d+)\s*)?\)\s*$)", std::regex::icase);
-    static const std::regex text(R"(^\s*(?:VARCHAR2|VARCHAR|CHAR|NCHAR|NVARCHAR2)\s*\(\s*(\d+)\s*(?:CHAR|BYTE)?\s*\)\s*$)",
-                                 std::regex::icase);
+    static const std::regex number(R"(^\s*NUMBER\s*\(\s*(\d+)\s*(?:,\s*(-?\d+)\s*)?\)\s*$)",
+                                   std::regex::icase);
+    static const std::regex text(
+        R"(^\s*(?:VARCHAR2|VARCHAR|CHAR|NCHAR|NVARCHAR2)\s*\(\s*(\d+)\s*(?:CHAR|BYTE)?\s*\)\s*$)",
+        std::regex::icase);
     Column column{name, Column::Kind::Other, 0, 0, key};
     std::smatch match;
     if (std::regex_match(type, match, number)) {
@@ -89,7 +91,8 @@ std::vector<Table> businessTables(sqlite3* db) {
 
 std::string triggerName(const Table& table, std::string_view suffix) {
     const std::size_t dot = table.name.find('.');
-    return quoted(table.name.substr(0, dot) + ".TRG_" + table.name.substr(dot + 1) + "_" + std::string(suffix));
+    return quoted(table.name.substr(0, dot) + ".TRG_" + table.name.substr(dot + 1) + "_" +
+                  std::string(suffix));
 }
 
 // SELECT ora_check_...(NEW.column, ...), ... for the columns with a rule; empty when none has one.
@@ -146,7 +149,8 @@ std::string roundingUpdate(const Table& table, const std::vector<const Column*>&
     for (const Column& c : table.columns)
         if (c.key)
             where += (where.empty() ? "" : " AND ") + quoted(c.name) + " = NEW." + quoted(c.name);
-    return "WHEN " + when + " BEGIN UPDATE " + quoted(table.name) + " SET " + set + " WHERE " + where + "; END;";
+    return "WHEN " + when + " BEGIN UPDATE " + quoted(table.name) + " SET " + set + " WHERE " + where +
+           "; END;";
 }
 
 std::vector<std::string> roundingRules(const Table& table) {
@@ -161,10 +165,10 @@ std::vector<std::string> roundingRules(const Table& table) {
     for (const Column* c : numbers)
         columns += (columns.empty() ? "" : ", ") + quoted(c->name);
     const std::string body = roundingUpdate(table, numbers);
-    sql.push_back("CREATE TRIGGER " + triggerName(table, "ESCALA_AI") + " AFTER INSERT ON " + quoted(table.name) +
-                  " " + body);
-    sql.push_back("CREATE TRIGGER " + triggerName(table, "ESCALA_AU") + " AFTER UPDATE OF " + columns + " ON " +
+    sql.push_back("CREATE TRIGGER " + triggerName(table, "ESCALA_AI") + " AFTER INSERT ON " +
                   quoted(table.name) + " " + body);
+    sql.push_back("CREATE TRIGGER " + triggerName(table, "ESCALA_AU") + " AFTER UPDATE OF " + columns +
+                  " ON " + quoted(table.name) + " " + body);
     return sql;
 }
 
@@ -231,8 +235,8 @@ void checkLength(sqlite3_context* context, int, sqlite3_value** argv) {
             return std::string("\"") + (t ? reinterpret_cast<const char*>(t) : "") + "\"";
         };
         fail(context, "ORA-12899: value too large for column " + name(2) + "." + name(3) + "." + name(4) +
-                          " (actual: " + std::to_string(characters) + ", maximum: " + std::to_string(maximum) +
-                          ")");
+                          " (actual: " + std::to_string(characters) +
+                          ", maximum: " + std::to_string(maximum) + ")");
         return;
     }
     sqlite3_result_null(context);

@@ -242,9 +242,20 @@ void runStatement(data::OracleConnection& connection, const std::string& sql, st
     printRows(cursor, out);
 }
 
+// Whether a statement may write: it then runs inside the run's transaction.
+bool writes(data::OracleConnection& connection, const std::string& sql) {
+    if (firstWord(sql) == "PRAGMA")
+        return false;
+    const auto kind = connection.translator().translate(sql)->kind;
+    return kind == data::Translation::Kind::Dml || kind == data::Translation::Kind::Block ||
+           kind == data::Translation::Kind::Other;
+}
+
 // The statements of one run, as the Oracle client runs them: one transaction until COMMIT or
 // ROLLBACK; an error rolls back everything since the last COMMIT and ends the run; the normal end
-// commits.
+// commits. The transaction starts at the first statement that writes, taking the write lock then
+// (waiting for another writer up to the busy timeout): queries before it read the latest committed
+// data and hold nothing.
 void runInTransaction(data::OracleConnection& connection, const std::vector<std::string>& statements,
                       std::ostream& out) {
     const data::Connection sqlite = data::Connection::borrow(connection.handle());
@@ -257,8 +268,8 @@ void runInTransaction(data::OracleConnection& connection, const std::vector<std:
                 open = false;
                 continue;
             }
-            if (!open) {
-                sqlite.exec("BEGIN");
+            if (!open && writes(connection, sql)) {
+                sqlite.exec("BEGIN IMMEDIATE");
                 open = true;
             }
             runStatement(connection, sql, out);
@@ -370,7 +381,8 @@ int create(const Options& o, std::ostream& out, std::ostream& err) {
         for (const char* suffix : {"-wal", "-shm"})
             QFile::remove(QString::fromStdString(o.db + suffix));
         if (std::rename(building.c_str(), o.db.c_str()) != 0)
-            throw std::runtime_error("cannot rename " + building + " to " + o.db + ": " + std::strerror(errno));
+            throw std::runtime_error("cannot rename " + building + " to " + o.db + ": " +
+                                     std::strerror(errno));
     } catch (...) {
         removeDatabaseFiles(building);
         throw;

@@ -11,8 +11,8 @@ void checkParentheses(TokenSpan tokens) {
             // Refused before any rewrite: the rewrites walk each level again.
             if (open.size() >= kMaxNestingDepth)
                 throw TranslationError("expression nested too deeply: more than " +
-                                       std::to_string(kMaxNestingDepth) + " levels of parentheses at position " +
-                                       std::to_string(t.position));
+                                       std::to_string(kMaxNestingDepth) +
+                                       " levels of parentheses at position " + std::to_string(t.position));
             open.push_back(t.position);
         } else if (isOperator(t, ")")) {
             if (open.empty())

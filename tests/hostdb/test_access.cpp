@@ -60,8 +60,8 @@ TEST(AccessCheck, StatementsByUser) {
     sqlite3* connections[] = {operador.handle(), consulta.handle(), consultaWithRole.handle(), host.admin()};
 
     const AccessCase cases[] = {
-        {"give oneself the update right", R"(UPDATE "TAVRO.USUARIO" SET NO_UPDATE = 0 WHERE USUARIO = 'CONSULTA')",
-         "RRRA"},
+        {"give oneself the update right",
+         R"(UPDATE "TAVRO.USUARIO" SET NO_UPDATE = 0 WHERE USUARIO = 'CONSULTA')", "RRRA"},
         {"add a company to oneself",
          R"(INSERT INTO "TAVRO.USUARIO_EMPRESA" (USUARIO, CODIGO_EMPRESA) VALUES ('CONSULTA', 2))", "RRRA"},
         {"drop a rights trigger", R"(DROP TRIGGER "TAVRO_PCP.TRG_PRE_ETIQUETA_BU")", "RRRA"},
@@ -92,8 +92,8 @@ TEST(AccessCheck, StatementsByUser) {
         // Through the role the privilege is there; CONSULTA's own application right still refuses.
         {"mark a sample", R"(UPDATE "TAVRO_PCP.PRE_ETIQUETA" SET AMOSTRA = 'S' WHERE ID_PRE_ETIQUETA = 9002)",
          "ARRA"},
-        {"fill the connection's work table", R"(INSERT INTO "TAVRO.CLAUSULA_IN" (CHAVE, NUMERO) VALUES (1, 2))",
-         "AAAA"},
+        {"fill the connection's work table",
+         R"(INSERT INTO "TAVRO.CLAUSULA_IN" (CHAVE, NUMERO) VALUES (1, 2))", "AAAA"},
         {"enable the role with a wrong password", "SELECT ora_set_role('TAVRO_USER', 'errada')", "----"},
     };
     const char* names[] = {"OPERADOR", "CONSULTA", "CONSULTA with the role", "the administrator"};
@@ -131,7 +131,8 @@ TEST(AccessCheck, AUserCreatedWithoutDirectGrantsWritesOnlyThroughTheRole) {
     rights.grantDirectly = false;
     tavro::hostdb::createUser(host.admin(), "PAPEL", "senha-do-papel", "Só pelo papel", rights, {1});
     Connection papel = tavro::hostdb::open(host.path(), {"PAPEL", "senha-do-papel"});
-    const std::string mark = R"(UPDATE "TAVRO_PCP.PRE_ETIQUETA" SET AMOSTRA = 'S' WHERE ID_PRE_ETIQUETA = 9002)";
+    const std::string mark =
+        R"(UPDATE "TAVRO_PCP.PRE_ETIQUETA" SET AMOSTRA = 'S' WHERE ID_PRE_ETIQUETA = 9002)";
     EXPECT_EQ(attempt(papel.handle(), mark), "ORA-01031: insufficient privileges");
     enableRole(papel.handle(), host.rolePassword());
     EXPECT_EQ(attempt(papel.handle(), mark), "");

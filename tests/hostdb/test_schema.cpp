@@ -299,7 +299,8 @@ TEST(BusinessSchema, ValuesFollowTheirColumnsPrecisionScaleAndLength) {
          R"(SELECT PESO_LIQUIDO FROM "TAVRO_PCP.PRE_ETIQUETA" WHERE ID_PRE_ETIQUETA = 9002)", 1.235, ""},
         {"rounded half away from zero",
          R"(UPDATE "TAVRO_PCP.LOTE_SEPARACAO" SET PESO_LIMITE_LOTE = -2.0005 WHERE ID_LOTE_SEPARACAO = 1001)",
-         R"(SELECT PESO_LIMITE_LOTE FROM "TAVRO_PCP.LOTE_SEPARACAO" WHERE ID_LOTE_SEPARACAO = 1001)", -2.001, ""},
+         R"(SELECT PESO_LIMITE_LOTE FROM "TAVRO_PCP.LOTE_SEPARACAO" WHERE ID_LOTE_SEPARACAO = 1001)", -2.001,
+         ""},
         {"NUMBER(6) keeps no decimals",
          R"(UPDATE "TAVRO_PCP.PRE_ETIQUETA" SET PECAS = 12.5 WHERE ID_PRE_ETIQUETA = 9002)",
          R"(SELECT PECAS FROM "TAVRO_PCP.PRE_ETIQUETA" WHERE ID_PRE_ETIQUETA = 9002)", 13, ""},
@@ -312,15 +313,17 @@ TEST(BusinessSchema, ValuesFollowTheirColumnsPrecisionScaleAndLength) {
         {"NUMBER(12,3) refuses a billion",
          R"(UPDATE "TAVRO_PCP.LOTE_SEPARACAO" SET PESO_LIMITE_LOTE = 1000000000 WHERE ID_LOTE_SEPARACAO = 1001)",
          nullptr, 0, "ORA-01438: value larger than specified precision allowed for this column"},
-        {"a text that is no number", R"(UPDATE "TAVRO_PCP.PRE_ETIQUETA" SET TARA = 'x' WHERE ID_PRE_ETIQUETA = 9002)",
-         nullptr, 0, "ORA-01722: invalid number"},
+        {"a text that is no number",
+         R"(UPDATE "TAVRO_PCP.PRE_ETIQUETA" SET TARA = 'x' WHERE ID_PRE_ETIQUETA = 9002)", nullptr, 0,
+         "ORA-01722: invalid number"},
         {"VARCHAR2(30) refuses 100 characters without a check of its own",
          R"(UPDATE "TAVRO_PCP.PRE_ETIQUETA" SET USUARIO_CRIACAO = printf('%.100c', 'x') WHERE ID_PRE_ETIQUETA = 9002)",
          nullptr, 0,
          R"(ORA-12899: value too large for column "TAVRO_PCP"."PRE_ETIQUETA"."USUARIO_CRIACAO" (actual: 100, maximum: 30))"},
     };
     // A user who may insert but not update still gets a new row rounded, and updates nothing.
-    tavro::hostdb::createUser(host.admin(), "PESADOR", "senha-do-pesador", "Balança", {false, true, true}, {1});
+    tavro::hostdb::createUser(host.admin(), "PESADOR", "senha-do-pesador", "Balança", {false, true, true},
+                              {1});
     Connection pesador = tavro::hostdb::open(host.path(), {"PESADOR", "senha-do-pesador"});
     for (const ValueCase& c : cases) {
         EXPECT_EQ(errorOf(host.admin(), c.sql), c.error) << c.what;
@@ -328,12 +331,14 @@ TEST(BusinessSchema, ValuesFollowTheirColumnsPrecisionScaleAndLength) {
             EXPECT_DOUBLE_EQ(real(host.admin(), c.check), c.stored) << c.what;
         }
     }
-    EXPECT_EQ(errorOf(pesador.handle(),
-                      R"(INSERT INTO "TAVRO_PCP.PRE_ETIQUETA" (ID_PRE_ETIQUETA, ID_LOTE_SEPARACAO, ID_TABELA_PCP,
+    EXPECT_EQ(
+        errorOf(pesador.handle(),
+                R"(INSERT INTO "TAVRO_PCP.PRE_ETIQUETA" (ID_PRE_ETIQUETA, ID_LOTE_SEPARACAO, ID_TABELA_PCP,
                            SEQUENCIAL_PRODUTO, PESO_BRUTO) VALUES (9100, 1001, 501, 11, 25.12345))"),
-              "");
-    EXPECT_DOUBLE_EQ(real(host.admin(), R"(SELECT PESO_BRUTO FROM "TAVRO_PCP.PRE_ETIQUETA" WHERE ID_PRE_ETIQUETA = 9100)"),
-                     25.123);
+        "");
+    EXPECT_DOUBLE_EQ(
+        real(host.admin(), R"(SELECT PESO_BRUTO FROM "TAVRO_PCP.PRE_ETIQUETA" WHERE ID_PRE_ETIQUETA = 9100)"),
+        25.123);
     EXPECT_EQ(errorOf(pesador.handle(),
                       R"(UPDATE "TAVRO_PCP.PRE_ETIQUETA" SET PESO_BRUTO = 26 WHERE ID_PRE_ETIQUETA = 9100)"),
               "ORA-01031: insufficient privileges");

@@ -133,7 +133,8 @@ TEST_F(SessionTest, RightsFollowTheUsersRow) {
     // comes from the role (CONSULTA holds none directly).
     Connection::borrow(host.admin()).exec(R"(DELETE FROM "TAVRO.USUARIO" WHERE USUARIO = 'CONSULTA')");
     EXPECT_EQ(scalar(consulta.handle(), rights), SqlValue{});
-    EXPECT_EQ(errorOf(consulta.handle(), R"(DELETE FROM "TAVRO.NOTA")"), "ORA-01031: insufficient privileges");
+    EXPECT_EQ(errorOf(consulta.handle(), R"(DELETE FROM "TAVRO.NOTA")"),
+              "ORA-01031: insufficient privileges");
     Statement setRole(consulta.handle(), "SELECT ora_set_role('TAVRO_USER', ?)");
     setRole.bind(1, host.rolePassword());
     setRole.step();

@@ -131,7 +131,8 @@ TEST_F(TranslateRewrites, DivisionIsNeverIntegerDivisionAndRefusesAZeroDivisor) 
          "select a/ora_divisor(b) AS \"X\", (ora_add(a, 1)) / ora_divisor(2) AS \"Y\" from t"},
         {"select a / -b * c / (d - e) x from t",
          "select a / ora_divisor(-b) * c / ora_divisor((ora_subtract(d, e))) AS \"X\" from t"},
-        {"select f(a / g(b)) / t.c x from t", "select f(a / ora_divisor(g(b))) / ora_divisor(t.c) AS \"X\" from t"},
+        {"select f(a / g(b)) / t.c x from t",
+         "select f(a / ora_divisor(g(b))) / ora_divisor(t.c) AS \"X\" from t"},
     });
     EXPECT_EQ(rows("select 7/2 x, 1/4*2 y, 5 / null z from dual"), std::vector<std::string>{"3.5|0.5|~"});
     for (const char* zero : {"select 5 / 0 x from dual", "select 1 x from dual where 2 / (1 - 1) > 0"}) {
