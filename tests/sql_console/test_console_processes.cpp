@@ -1,5 +1,6 @@
 // tavro-sql as separate processes: two writers at once, and a --create killed half-way.
 
+#include "child_process.h"
 #include "credentials.h"
 #include "host_fixture.h"
 #include "lot_fixture.h"
@@ -11,70 +12,22 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-// A tavro-sql process reading its standard input from a file and writing its output to another.
-class ConsoleProcess {
-public:
-    ConsoleProcess(const std::vector<std::string>& args, const std::string& input,
-                   const std::string& output) {
-        std::vector<char*> argv;
-        std::vector<std::string> all{TAVRO_SQL_PATH};
-        all.insert(all.end(), args.begin(), args.end());
-        for (std::string& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    int wait() {
-        int status = 0;
-        if (pid_ < 0 || waitpid(pid_, &status, 0) != pid_)
-            return -1;
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    void kill() const {
-        if (pid_ > 0)
-            ::kill(pid_, SIGKILL);
-    }
-    ~ConsoleProcess() {
-        kill();
-        wait();
-    }
+using tavro::test::ChildProcess;
+using tavro::test::readFile;
+using tavro::test::writeFile;
 
-private:
-    pid_t pid_ = -1;
+// A tavro-sql process.
+struct ConsoleProcess : ChildProcess {
+    ConsoleProcess(const std::vector<std::string>& args, const std::string& input, const std::string& output)
+        : ChildProcess(TAVRO_SQL_PATH, args, input, output) {}
 };
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream(path) << text;
-}
 
 TEST(ConsoleProcesses, TwoWritersWaitTheirTurnAndLoseNothing) {
     tavro::test::HostFixture host;
