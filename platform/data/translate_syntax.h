@@ -13,9 +13,9 @@ namespace tavro::data::translate {
 
 inline constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-// The deepest nesting of parentheses a statement may have: SQLite's own limit on the depth of an
-// expression tree.
-inline constexpr std::size_t kMaxNestingDepth = 1000;
+// The deepest nesting of parentheses a statement may have: SQLite's parser holds no more than 100
+// levels (it fails with "parser stack overflow" just below that), so nothing deeper can run.
+inline constexpr std::size_t kMaxNestingDepth = 100;
 
 // Throws TranslationError unless every '(' has its ')' and no more than kMaxNestingDepth are open.
 void checkParentheses(TokenSpan tokens);
