@@ -118,8 +118,14 @@ void loadPrivileges(sqlite3* db, Session& session) {
     InternalAccess internal(session);
     session.privileges.clear();
     data::Statement table(db, "SELECT 1 FROM sqlite_schema WHERE name = 'SYS.DBA_SCHEMA_PRIVS'");
-    if (!table.step())
+    if (!table.step()) {
+        // A database made before write privileges were kept: its users write as they always did,
+        // by their application rights alone.
+        for (std::string_view schema : kBusinessSchemas)
+            for (std::string_view kind : {"INSERT", "UPDATE", "DELETE"})
+                session.privileges.insert(std::string(kind) + " " + std::string(schema));
         return;
+    }
     data::Statement grants(db, "SELECT PRIVILEGE, SCHEMA FROM \"SYS.DBA_SCHEMA_PRIVS\" WHERE GRANTEE = ?");
     std::vector<std::string> grantees{session.user};
     grantees.insert(grantees.end(), session.enabledRoles.begin(), session.enabledRoles.end());
