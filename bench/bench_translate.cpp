@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 namespace {
 
 const char* const kStatements[] = {
@@ -47,6 +49,20 @@ void BM_TranslateCached(benchmark::State& state) {
         benchmark::DoNotOptimize(f.translator.translate(sql));
 }
 BENCHMARK(BM_TranslateCached)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+// A statement nested N levels deep: refused before any rewrite beyond the parser's depth of 100.
+void BM_TranslateNested(benchmark::State& state) {
+    const auto depth = static_cast<std::size_t>(state.range(0));
+    const std::string sql = "select " + std::string(depth, '(') + "1" + std::string(depth, ')') + " x from dual";
+    auto& f = fixture();
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(f.translator.translateUncached(sql));
+        } catch (const tavro::data::TranslationError&) {
+        }
+    }
+}
+BENCHMARK(BM_TranslateNested)->Arg(100)->Arg(1000)->Arg(40000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "demo_data.h"
 
+#include "value_rules.h"
+
 #include "schema_sql.h"
 #include "sqlite_db.h"
 
@@ -1103,7 +1105,9 @@ private:
     std::int64_t productionId_ = 0;
 };
 
-void validate(const DemoOptions& options) {
+} // namespace
+
+void validateDemoOptions(const DemoOptions& options) {
     if (!options.today.isValid())
         throw std::invalid_argument("demonstration day is not a valid date");
     if (options.companies < 1 || options.companies > static_cast<int>(kCompanies.size()))
@@ -1112,10 +1116,8 @@ void validate(const DemoOptions& options) {
         throw std::invalid_argument("demonstration lots, pre-labels per lot and lots per day out of range");
 }
 
-} // namespace
-
 DemoSummary generateDemo(sqlite3* adminDb, const DemoOptions& options) {
-    validate(options);
+    validateDemoOptions(options);
     if (sessionUser(adminDb) != "SYS")
         throw std::runtime_error(
             "demonstration data is written by the administrator's connection (openAdmin)");
@@ -1135,7 +1137,9 @@ DemoSummary generateDemo(sqlite3* adminDb, const DemoOptions& options) {
         // is set aside for the load and back before anyone else can see the rows.
         LoadTransaction transaction(adminDb);
         data::Connection::borrow(adminDb).exec(schema_sql::kDropInsertRightTriggers);
+        dropInsertValueRules(adminDb); // the generator writes grams as kilograms of three decimals
         summary = Generator(adminDb, options).run();
+        createInsertValueRules(adminDb);
         data::Connection::borrow(adminDb).exec(schema_sql::kInsertRightTriggers);
         transaction.commit();
         data::Connection::borrow(adminDb).exec("PRAGMA analysis_limit = 1000; ANALYZE");

@@ -69,6 +69,9 @@ struct DemoSummary {
     bool operator==(const DemoSummary&) const = default;
 };
 
+// Throws std::invalid_argument for options out of range (checked before anything is written).
+void validateDemoOptions(const DemoOptions& options);
+
 // Fills a host database just created by openAdmin (no company registered yet) in one transaction,
 // creates the users and sets the role password. Throws std::invalid_argument for options out of
 // range and std::runtime_error when the database already holds companies.

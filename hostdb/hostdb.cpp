@@ -1,10 +1,12 @@
 #include "hostdb.h"
 
+#include "access.h"
 #include "oracle_functions.h"
 #include "packages.h"
 #include "security.h"
 #include "session.h"
 #include "system_schema.h"
+#include "value_rules.h"
 
 #include <sqlite3.h>
 
@@ -32,10 +34,12 @@ void attach(sqlite3* db, const std::string& user) {
         throw data::DatabaseError("no database connection to attach");
     Session* existing = findSession(db);
     Session& session = existing ? *existing : installSession(db);
+    const InternalAccess internal(session);
     if (!existing) {
         registerOracleFunctions(db, session);
         registerPackages(db, session);
         registerSecurityFunctions(db, session);
+        registerValueRuleFunctions(db);
     }
     session.user = upperName(user);
     // A double-quoted name is always a name, as in Oracle: a misspelled "FIELD" fails instead of
@@ -47,17 +51,32 @@ void attach(sqlite3* db, const std::string& user) {
     // dates. PRAGMA case_sensitive_like would put SQLite's back.
     connection.exec("PRAGMA foreign_keys = ON;");
     createSessionTables(db);
+    if (!session.user.empty() && session.user != "SYS")
+        loadPrivileges(db, session);
+}
+
+void configureConnection(sqlite3* db) {
+    // Writers wait their turn instead of failing at once: readers never block a writer (WAL), and a
+    // writer waits up to the busy timeout for another one to commit.
+    data::check(db, sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds));
+    data::Statement journal(db, "PRAGMA journal_mode = WAL");
+    journal.step();
 }
 
 data::Connection open(const std::string& path, const Credentials& credentials) {
     data::Connection connection = data::Connection::open(path, false);
+    configureConnection(connection.handle());
     attach(connection.handle(), "");
+    Session& session = attachedSession(connection.handle());
+    installAccessCheck(connection.handle(), session);
     logIn(connection.handle(), credentials); // on failure the connection closes as it unwinds
+    loadPrivileges(connection.handle(), session);
     return connection;
 }
 
 data::Connection openAdmin(const std::string& path) {
     data::Connection connection = data::Connection::open(path, true);
+    configureConnection(connection.handle());
     attach(connection.handle(), "SYS");
     if (!hasSystemSchema(connection.handle()))
         createSchema(connection.handle());

@@ -19,7 +19,8 @@ struct Credentials {
     std::string password;
 };
 
-// Opens an existing host database and logs the user in (names are case-insensitive, stored upper
+// Opens an existing host database and logs the user in; the connection is checked by the access
+// rules of access.h (names are case-insensitive, stored upper
 // case). A wrong user or password throws DatabaseError "ORA-01017: invalid username/password;
 // logon denied" and leaves nothing open.
 data::Connection open(const std::string& path, const Credentials& credentials);
@@ -27,6 +28,13 @@ data::Connection open(const std::string& path, const Credentials& credentials);
 // Opens a host database as its administrator (USER is "SYS"; no rights restrictions), creating
 // the file and its schema when it does not exist yet. Used to create and fill databases.
 data::Connection openAdmin(const std::string& path);
+
+// How long a statement waits for another connection's write lock before failing with "database is
+// locked".
+inline constexpr int kBusyTimeoutMilliseconds = 5000;
+
+// Sets the busy timeout and write-ahead logging (WAL) on a connection to a host database file.
+void configureConnection(sqlite3* db);
 
 // Registers functions, collation, packages and session state on a connection opened elsewhere,
 // and creates its private work tables; `user` becomes USER (upper case). Idempotent.
@@ -41,9 +49,12 @@ struct UserRights {
     bool noInsert = false;
     bool noUpdate = false;
     bool noDelete = false;
+    // The user holds the write privileges of the rights not denied directly; otherwise the user
+    // writes business tables only after enabling the role TAVRO_USER (SET ROLE).
+    bool grantDirectly = true;
 };
-void createUser(sqlite3* db, const std::string& user, const std::string& password, const std::string& fullName,
-                const UserRights& rights, const std::vector<int>& companies);
+void createUser(sqlite3* db, const std::string& user, const std::string& password,
+                const std::string& fullName, const UserRights& rights, const std::vector<int>& companies);
 
 // The server clock (SYSDATE) of one connection, for tests and demonstrations: the real clock
 // shifted by an offset in seconds, or a fixed instant ("YYYY-MM-DD HH:MM:SS", local time).

@@ -608,6 +608,20 @@ void additive(sqlite3_context* context, sqlite3_value** argv, bool subtract) {
     resultNumber(context, sum(*number(argv[0], session), *number(argv[1], session), subtract));
 }
 
+// The divisor of a / b: Oracle refuses a zero divisor, and the quotient of two whole numbers keeps
+// its fraction.
+void oraDivisor(sqlite3_context* context, int, sqlite3_value** argv) {
+    const auto divisor = number(argv[0], sessionOf(context));
+    if (!divisor) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const double value = toDouble(*divisor);
+    if (value == 0.0)
+        throw data::DatabaseError("ORA-01476: divisor is equal to zero");
+    sqlite3_result_double(context, value);
+}
+
 void oraAdd(sqlite3_context* context, int, sqlite3_value** argv) {
     additive(context, argv, false);
 }
@@ -631,6 +645,7 @@ void registerOracleFunctions(sqlite3* db, Session& session) {
         {dialect::kConcat, -1, true, guarded<oraConcat>},
         {dialect::kAdd, 2, true, guarded<oraAdd>},
         {dialect::kSubtract, 2, true, guarded<oraSubtract>},
+        {dialect::kDivisor, 1, true, guarded<oraDivisor>},
         {dialect::kDecode, -1, true, guarded<oraDecode>},
         {dialect::kLpad, 2, true, guarded<oraLpad>},
         {dialect::kLpad, 3, true, guarded<oraLpad>},

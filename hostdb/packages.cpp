@@ -249,7 +249,7 @@ struct ErrorPattern {
     bool namesColumn = false; // the sentence ends with the column the message names
 };
 
-const std::array<ErrorPattern, 9> kErrorPatterns = {{
+const std::array<ErrorPattern, 11> kErrorPatterns = {{
     {{"ORA-00001", "UNIQUE constraint failed"},
      "Registro já cadastrado. Verifique os dados informados: já existe um registro com a mesma "
      "identificação."},
@@ -263,14 +263,22 @@ const std::array<ErrorPattern, 9> kErrorPatterns = {{
     {{"ORA-01400", "ORA-01407", "NOT NULL constraint failed"}, "Campo obrigatório não informado", true},
     {{"database is locked", "database table is locked", "ORA-00054"},
      "Registro bloqueado por outro usuário. Aguarde alguns instantes e tente novamente."},
-    {{"CHECK constraint failed: TAM_", "ORA-12899", "ORA-01438"},
+    {{"ORA-12899"}, "Texto maior que o permitido para o campo. Informe um texto menor", true},
+    {{"CHECK constraint failed: TAM_", "ORA-01438"},
      "Valor maior que o permitido para o campo. Informe um valor menor."},
+    {{"ORA-01476"}, "Divisão por zero: o cálculo tem um divisor igual a zero."},
     {{"ORA-01031", "ORA-01979"}, "Usuário sem permissão para executar esta operação."},
     {{"ORA-01017"}, "Acesso negado: usuário ou senha inválidos."},
 }};
 
-// The column named by a NOT NULL failure: the last name in 'T.C' or in ("S"."T"."C").
+// The column named by a NOT NULL failure or a text too large: the last name in 'T.C', in
+// ("S"."T"."C") or in "S"."T"."C" (actual: ...).
 std::string missingColumn(std::string_view raw) {
+    if (const std::size_t at = raw.find("\" (actual:"); at != std::string_view::npos) {
+        const std::size_t open = raw.rfind('"', at - 1);
+        if (open != std::string_view::npos)
+            return std::string(raw.substr(open + 1, at - open - 1));
+    }
     std::size_t at = raw.find("NOT NULL constraint failed: ");
     if (at != std::string_view::npos) {
         std::string_view rest = raw.substr(at + 28);

@@ -207,11 +207,14 @@ CREATE INDEX "TAVRO_VEN.IDX_ORDEM_VENDA_EMP_DATA" ON "TAVRO_VEN.ORDEM_VENDA" (CO
 CREATE INDEX "TAVRO_MAT.IDX_ENDERECO_ALMOXARIFADO_CAMARA" ON "TAVRO_MAT.ENDERECO_ALMOXARIFADO" (ID_CAMARA);
 )SQL";
 
-// Lots and pre-labels are written only by users holding the right for the kind of change. A closed
+// Lots and pre-labels are written only by users holding the right for the kind of change (an update
+// that only rounds numbers to their column's scale, as the value rules do after a write, needs
+// none; "{ONLY_ROUNDING table}" stands for that condition). A closed
 // lot was already posted to the accounts: when its company posts online, changing its weight limit
 // is rejected by the accounting integration, which records why.
 inline constexpr const char* kTriggers = R"SQL(
 CREATE TRIGGER "TAVRO_PCP.TRG_LOTE_SEPARACAO_BU" BEFORE UPDATE ON "TAVRO_PCP.LOTE_SEPARACAO"
+WHEN NOT ({ONLY_ROUNDING TAVRO_PCP.LOTE_SEPARACAO})
 BEGIN
     SELECT tavro_require_right('UPDATE');
 END;
@@ -230,6 +233,7 @@ BEGIN
                                      OLD.PESO_LIMITE_LOTE, NEW.PESO_LIMITE_LOTE);
 END;
 CREATE TRIGGER "TAVRO_PCP.TRG_PRE_ETIQUETA_BU" BEFORE UPDATE ON "TAVRO_PCP.PRE_ETIQUETA"
+WHEN NOT ({ONLY_ROUNDING TAVRO_PCP.PRE_ETIQUETA})
 BEGIN
     SELECT tavro_require_right('UPDATE');
 END;

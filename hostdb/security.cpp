@@ -1,5 +1,6 @@
 #include "security.h"
 
+#include "access.h"
 #include "oracle_dialect.h"
 #include "oracle_functions.h"
 
@@ -62,6 +63,7 @@ void oraSetRole(sqlite3_context* context, int argc, sqlite3_value** argv) {
     const std::string role = upperName(sqlfn::text(argv[0], session).value_or(""));
     const std::string password = argc > 1 ? sqlfn::text(argv[1], session).value_or("") : "";
 
+    const InternalAccess internal(session);
     data::Statement lookup(sqlite3_context_db_handle(context),
                            "SELECT PASSWORD_HASH, PASSWORD_SALT FROM \"SYS.DBA_ROLES\" WHERE ROLE = ?");
     lookup.bind(1, role);
@@ -72,6 +74,7 @@ void oraSetRole(sqlite3_context* context, int argc, sqlite3_value** argv) {
     if (hash && !passwordMatches(password, *hash, salt.value_or("")))
         throw data::DatabaseError("ORA-01979: missing or invalid password for role '" + role + "'");
     session.enabledRoles = {role};
+    loadPrivileges(sqlite3_context_db_handle(context), session);
     sqlite3_result_null(context);
 }
 
@@ -104,6 +107,7 @@ void logIn(sqlite3* db, const Credentials& credentials) {
     if (!session)
         throw data::DatabaseError("the connection is not attached to the host database");
     const std::string user = upperName(credentials.user);
+    const InternalAccess internal(*session);
     data::Statement lookup(db,
                            "SELECT PASSWORD_HASH, PASSWORD_SALT FROM \"SYS.DBA_USERS\" WHERE USERNAME = ?");
     lookup.bind(1, user);
@@ -180,6 +184,14 @@ void createUser(sqlite3* db, const std::string& user, const std::string& passwor
         insert.bind(1, name);
         insert.bind(2, std::int64_t{company});
         insert.step();
+    }
+    if (rights.grantDirectly) {
+        if (!rights.noInsert)
+            grantBusinessWrites(db, name, "INSERT");
+        if (!rights.noUpdate)
+            grantBusinessWrites(db, name, "UPDATE");
+        if (!rights.noDelete)
+            grantBusinessWrites(db, name, "DELETE");
     }
     transaction.release();
 }

@@ -38,6 +38,12 @@ public:
     std::string numericCharacters = ",."; // decimal character, then group separator
     std::string language = "BRAZILIAN PORTUGUESE";
     std::set<std::string> enabledRoles;
+    // The write privileges the user holds directly or through an enabled role, as "KIND SCHEMA"
+    // ("UPDATE TAVRO_PCP"). Read at login and by SET ROLE, so that the access check never queries.
+    std::set<std::string> privileges;
+    // Set while the host database's own code runs a statement on the user's behalf (the login
+    // reads the password hashes): the access check lets it through.
+    int internalAccess = 0;
     std::vector<PendingInconsistency> pendingInconsistencies;
 
     // The server clock: the real local clock, or a fixed instant, shifted by the offset.

@@ -6,6 +6,7 @@
 #include "credentials.h"
 #include "host_session.h"
 #include "hostdb.h"
+#include "sqlite_db.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -18,6 +19,7 @@
 #include <dlfcn.h>
 
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -31,25 +33,45 @@ QString defaultDatabase() {
         .filePath(QStringLiteral("tavro/demo.db"));
 }
 
-// Saves a picture of the lot screen once it is shown, then closes it.
-void screenshotWhenShown(const QString& file) {
+// Saves a picture of the lot screen once it is shown, then closes it and ends the program's event
+// loop; `saved` tells whether the picture was written.
+void screenshotWhenShown(const QString& file, bool* saved) {
     auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [timer, file] {
+    QObject::connect(timer, &QTimer::timeout, [timer, file, saved] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w->objectName() != QLatin1String("F_SeparacaoLotes") || !w->isVisible())
                 continue;
             timer->stop();
-            QTimer::singleShot(500, w, [w, file] {
-                if (w->grab().save(file))
+            QTimer::singleShot(500, w, [w, file, saved] {
+                *saved = w->grab().save(file);
+                if (*saved)
                     std::cout << "screenshot saved to " << file.toStdString() << std::endl;
                 else
                     std::cerr << "tavro-host: cannot save " << file.toStdString() << std::endl;
                 w->close();
+                QCoreApplication::exit(*saved ? 0 : 1);
             });
             return;
         }
     });
     timer->start(100);
+}
+
+// A whole number in [low, high], or nothing.
+std::optional<int> wholeNumber(const QString& text, int low, int high) {
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    if (!ok || n < low || n > high)
+        return std::nullopt;
+    return n;
+}
+
+// Whether the logged-in user may work for the company.
+bool companyPermitted(sqlite3* db, int company) {
+    tavro::data::Statement permitted(db,
+                                     "SELECT 1 FROM \"TAVRO.EMPRESAS_PERMITIDAS\" WHERE CODIGO_EMPRESA = ?");
+    permitted.bind(1, std::int64_t{company});
+    return permitted.step();
 }
 
 } // namespace
@@ -65,8 +87,12 @@ int main(int argc, char** argv) {
                       QStringLiteral("file"), defaultDatabase()});
     parser.addOption({QStringLiteral("user"), QStringLiteral("Database user."), QStringLiteral("name")});
     parser.addOption({QStringLiteral("password"),
-                      QStringLiteral("Password (else TAVRO_PASSWORD, else the demo credentials file)."),
+                      QStringLiteral("Password (else --password-file, else TAVRO_PASSWORD, else the demo "
+                                     "credentials file)."),
                       QStringLiteral("password")});
+    parser.addOption({QStringLiteral("password-file"),
+                      QStringLiteral("A file whose first line is the password (- for standard input)."),
+                      QStringLiteral("file")});
     parser.addOption({QStringLiteral("language"), QStringLiteral("1 Portuguese, 2 Spanish, 3 English."),
                       QStringLiteral("n"), QStringLiteral("1")});
     parser.addOption({QStringLiteral("company"), QStringLiteral("The session's current company."),
@@ -79,7 +105,23 @@ int main(int argc, char** argv) {
                       QStringLiteral(TAVRO_MODULE_PATH)});
     parser.process(app);
 
+    const auto language = wholeNumber(parser.value(QStringLiteral("language")), 1, 3);
+    if (!language) {
+        std::cerr << "tavro-host: --language is 1 (Portuguese), 2 (Spanish) or 3 (English)\n";
+        return 2;
+    }
+    const auto company = wholeNumber(parser.value(QStringLiteral("company")), 1, 999999);
+    if (!company) {
+        std::cerr << "tavro-host: --company is a company code (a whole number from 1)\n";
+        return 2;
+    }
     const std::string db = parser.value(QStringLiteral("db")).toStdString();
+    // Only the default demo database is created on first run: a database named on the command line
+    // must exist, so that a misspelt name is an error and not a new demonstration.
+    if (parser.isSet(QStringLiteral("db")) && !QFileInfo::exists(QString::fromStdString(db))) {
+        std::cerr << "tavro-host: " << db << " does not exist\n";
+        return 2;
+    }
     try {
         if (!QFileInfo::exists(QString::fromStdString(db))) {
             QDir().mkpath(QFileInfo(QString::fromStdString(db)).absolutePath());
@@ -92,6 +134,9 @@ int main(int argc, char** argv) {
         if (user.isEmpty() && credentials && credentials->count("user"))
             user = QString::fromStdString(credentials->at("user"));
         QString password = parser.value(QStringLiteral("password"));
+        if (password.isEmpty() && parser.isSet(QStringLiteral("password-file")))
+            password = QString::fromStdString(tavro::console::readPasswordFile(
+                parser.value(QStringLiteral("password-file")).toStdString(), std::cin));
         if (password.isEmpty())
             password = qEnvironmentVariable("TAVRO_PASSWORD");
         if (password.isEmpty() && credentials && credentials->count("password") &&
@@ -103,9 +148,13 @@ int main(int argc, char** argv) {
         }
 
         auto connection = tavro::hostdb::open(db, {user.toStdString(), password.toStdString()});
+        if (!companyPermitted(connection.handle(), *company)) {
+            std::cerr << "tavro-host: company " << *company << " does not exist or is not permitted to "
+                      << user.toUpper().toStdString() << "\n";
+            return 2;
+        }
         tavro::hosting::SessionSettings settings{QString::fromStdString(db), user.toUpper(), password,
-                                                 parser.value(QStringLiteral("language")).toInt(),
-                                                 parser.value(QStringLiteral("company")).toInt()};
+                                                 *language, *company};
         tavro::hosting::prepareSession(connection.handle(), settings);
 
         QByteArray modulePath = parser.value(QStringLiteral("module")).toLocal8Bit();
@@ -122,8 +171,9 @@ int main(int argc, char** argv) {
             dlclose(module);
             return 1;
         }
+        bool screenshotSaved = true;
         if (parser.isSet(QStringLiteral("screenshot")))
-            screenshotWhenShown(parser.value(QStringLiteral("screenshot")));
+            screenshotWhenShown(parser.value(QStringLiteral("screenshot")), &screenshotSaved);
 
         dbSync(nullptr, connection.handle(), nullptr);
         bool modeless = parser.isSet(QStringLiteral("modeless"));
@@ -132,7 +182,7 @@ int main(int argc, char** argv) {
             app.exec();
         libExit();
         dlclose(module);
-        return 0;
+        return screenshotSaved ? 0 : 1;
     } catch (const std::exception& e) {
         std::cerr << "tavro-host: " << e.what() << "\n";
         return 1;

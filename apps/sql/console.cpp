@@ -8,8 +8,16 @@
 #include <QDate>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <regex>
@@ -21,11 +29,17 @@ namespace {
 
 const char* const kUsage =
     "usage:\n"
-    "  tavro-sql --db FILE --user NAME [--password PW] [-e STATEMENT]...\n"
+    "  tavro-sql --db FILE --user NAME [--password PW | --password-file FILE|-] [-e STATEMENT]...\n"
     "      Runs each STATEMENT (Oracle SQL or a BEGIN ... END; block) in order; without -e, reads\n"
     "      statements from standard input, each ended by a line holding only '/'.\n"
-    "      The password comes from --password, else TAVRO_PASSWORD, else FILE.credentials.\n"
-    "      With --translate, prints the SQLite statements each one translates to instead of running it.\n"
+    "      Statements run in one transaction until COMMIT or ROLLBACK; an error rolls back what was\n"
+    "      done since the last COMMIT and stops with exit code 1; the normal end commits.\n"
+    "      The password comes from --password, else --password-file (its first line; - for standard\n"
+    "      input), else TAVRO_PASSWORD, else FILE.credentials.\n"
+    "      With --translate, prints the SQLite statements each one translates to instead of running it\n"
+    "      (secrets after IDENTIFIED BY masked).\n"
+    "  tavro-sql --db FILE --check\n"
+    "      Checks the file's integrity and foreign keys; exit code 1 on a fault.\n"
     "  tavro-sql --db FILE --create [--force] [--plant] [--lots N] [--labels-per-lot N]\n"
     "            [--companies N] [--seed N] [--today YYYY-MM-DD]\n"
     "      Creates a demo database. Passwords come from TAVRO_ROLE_PASSWORD and TAVRO_DEMO_PASSWORD\n"
@@ -36,8 +50,10 @@ struct Options {
     std::string db;
     std::string user;
     std::optional<std::string> password;
+    std::optional<std::string> passwordFile;
     std::vector<std::string> statements;
     bool create = false;
+    bool check = false;
     bool translate = false;
     bool force = false;
     bool plant = false;
@@ -70,12 +86,22 @@ Options parse(const std::vector<std::string>& args) {
                 throw std::invalid_argument("not a number after " + a + ": " + v);
             return n;
         };
+        auto positive = [&]() {
+            const int n = number();
+            if (n < 1)
+                throw std::invalid_argument(a + " must be at least 1");
+            return n;
+        };
         if (a == "--db")
             o.db = value();
         else if (a == "--user")
             o.user = value();
         else if (a == "--password")
             o.password = value();
+        else if (a == "--password-file")
+            o.passwordFile = value();
+        else if (a == "--check")
+            o.check = true;
         else if (a == "-e")
             o.statements.push_back(value());
         else if (a == "--translate")
@@ -89,9 +115,9 @@ Options parse(const std::vector<std::string>& args) {
         else if (a == "--lots")
             o.lots = number();
         else if (a == "--labels-per-lot")
-            o.labelsPerLot = number();
+            o.labelsPerLot = positive();
         else if (a == "--companies")
-            o.companies = number();
+            o.companies = positive();
         else if (a == "--seed")
             o.seed = static_cast<unsigned>(number());
         else if (a == "--today")
@@ -105,8 +131,10 @@ Options parse(const std::vector<std::string>& args) {
     }
     if (o.db.empty())
         throw std::invalid_argument("--db FILE is required");
-    if (!o.create && o.user.empty())
+    if (!o.create && !o.check && o.user.empty())
         throw std::invalid_argument("--user NAME is required");
+    if (o.create && o.check)
+        throw std::invalid_argument("--create and --check exclude each other");
     return o;
 }
 
@@ -115,11 +143,18 @@ bool isIsoDateTime(const std::string& text) {
     return text.size() == 19 && std::regex_match(text, pattern);
 }
 
+// At most 15 significant digits, as Oracle's clients print a number: the sum 301031.409 computed in
+// binary floating point (301031.40899999988) prints as 301031.409.
 std::string formatNumber(double d) {
+    char digits[64];
+    std::snprintf(digits, sizeof digits, "%.15g", d);
+    const double rounded = std::strtod(digits, nullptr);
+    if (rounded == 0.0)
+        return "0";
     char buffer[400];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed);
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed);
     if (ec != std::errc())
-        return std::to_string(d);
+        return digits;
     return std::string(buffer, end);
 }
 
@@ -147,29 +182,167 @@ bool isQuery(data::OracleConnection& connection, const std::string& sql) {
     return connection.translator().translate(sql)->kind == data::Translation::Kind::Query;
 }
 
+template <typename Rows> void printRows(Rows& rows, std::ostream& out) {
+    for (int i = 0; i < rows.columnCount(); ++i)
+        out << (i ? "\t" : "") << rows.columnName(i);
+    out << '\n';
+    while (rows.next()) {
+        for (int i = 0; i < rows.columnCount(); ++i)
+            out << (i ? "\t" : "") << formatValue(rows.value(i));
+        out << '\n';
+    }
+}
+
+// The rows of a statement run as SQLite text (a PRAGMA and the checks).
+struct SqliteRows {
+    data::Statement statement;
+    int columnCount() const { return statement.columnCount(); }
+    std::string columnName(int i) const { return statement.columnName(i); }
+    bool next() { return statement.step(); }
+    data::SqlValue value(int i) const { return statement.column(i); }
+};
+
+std::string firstWord(const std::string& sql) {
+    std::size_t begin = sql.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos)
+        return {};
+    std::size_t end = begin;
+    while (end < sql.size() && std::isalpha(static_cast<unsigned char>(sql[end])))
+        ++end;
+    return QString::fromStdString(sql.substr(begin, end - begin)).toUpper().toStdString();
+}
+
+// COMMIT or ROLLBACK of the whole transaction (not ROLLBACK TO a savepoint).
+std::optional<std::string> transactionEnd(const std::string& sql) {
+    static const std::regex pattern(R"(^\s*(COMMIT|ROLLBACK)(\s+WORK)?\s*;?\s*$)", std::regex::icase);
+    std::smatch match;
+    if (!std::regex_match(sql, match, pattern))
+        return std::nullopt;
+    return QString::fromStdString(match[1].str()).toUpper().toStdString();
+}
+
 void runStatement(data::OracleConnection& connection, const std::string& sql, std::ostream& out) {
+    if (firstWord(sql) == "PRAGMA") {
+        const auto translation = connection.translator().translateUncached(sql);
+        for (const auto& translated : translation.statements) {
+            SqliteRows rows{data::Statement(connection.handle(), translated.sql)};
+            if (rows.columnCount() > 0)
+                printRows(rows, out);
+            else
+                while (rows.next()) {
+                }
+        }
+        return;
+    }
     if (!isQuery(connection, sql)) {
         connection.execute(sql);
         return;
     }
     data::Cursor cursor = connection.open(sql);
-    for (int i = 0; i < cursor.columnCount(); ++i)
-        out << (i ? "\t" : "") << cursor.columnName(i);
-    out << '\n';
-    while (cursor.next()) {
-        for (int i = 0; i < cursor.columnCount(); ++i)
-            out << (i ? "\t" : "") << formatValue(cursor.value(i));
-        out << '\n';
+    printRows(cursor, out);
+}
+
+// Whether a statement may write: it then runs inside the run's transaction.
+bool writes(data::OracleConnection& connection, const std::string& sql) {
+    if (firstWord(sql) == "PRAGMA")
+        return false;
+    const auto kind = connection.translator().translate(sql)->kind;
+    return kind == data::Translation::Kind::Dml || kind == data::Translation::Kind::Block ||
+           kind == data::Translation::Kind::Other;
+}
+
+// The statements of one run, as the Oracle client runs them: one transaction until COMMIT or
+// ROLLBACK; an error rolls back everything since the last COMMIT and ends the run; the normal end
+// commits. The transaction starts at the first statement that writes, taking the write lock then
+// (waiting for another writer up to the busy timeout): queries before it read the latest committed
+// data and hold nothing.
+void runInTransaction(data::OracleConnection& connection, const std::vector<std::string>& statements,
+                      std::ostream& out) {
+    const data::Connection sqlite = data::Connection::borrow(connection.handle());
+    bool open = false;
+    try {
+        for (const auto& sql : statements) {
+            if (const auto end = transactionEnd(sql)) {
+                if (open)
+                    sqlite.exec(*end);
+                open = false;
+                continue;
+            }
+            if (!open && writes(connection, sql)) {
+                sqlite.exec("BEGIN IMMEDIATE");
+                open = true;
+            }
+            runStatement(connection, sql, out);
+        }
+        if (open)
+            sqlite.exec("COMMIT");
+    } catch (...) {
+        if (open)
+            sqlite.exec("ROLLBACK");
+        throw;
     }
 }
 
-int create(const Options& o, std::ostream& out, std::ostream& err) {
-    if (QFileInfo::exists(QString::fromStdString(o.db))) {
-        if (!o.force) {
-            err << "tavro-sql: " << o.db << " already exists; use --force to replace it\n";
-            return 2;
+// PRAGMA integrity_check and foreign_key_check on a file opened as its owner: 0 when both find
+// nothing, 1 otherwise.
+int checkFile(const std::string& path, std::ostream& out, std::ostream& err) {
+    if (!QFileInfo::exists(QString::fromStdString(path))) {
+        err << "tavro-sql: " << path << " does not exist\n";
+        return 1;
+    }
+    data::Connection connection = data::Connection::open(path, false);
+    hostdb::attach(connection.handle(), "SYS");
+    bool sound = true;
+    {
+        data::Statement integrity(connection.handle(), "PRAGMA integrity_check");
+        while (integrity.step()) {
+            const std::string line = formatValue(integrity.column(0));
+            out << "integrity: " << line << '\n';
+            sound = sound && line == "ok";
         }
-        QFile::remove(QString::fromStdString(o.db));
+    }
+    data::Statement foreignKeys(connection.handle(), "PRAGMA foreign_key_check");
+    int orphans = 0;
+    while (foreignKeys.step()) {
+        ++orphans;
+        out << "foreign key: " << formatValue(foreignKeys.column(0)) << " row "
+            << formatValue(foreignKeys.column(1)) << " refers to a missing row of "
+            << formatValue(foreignKeys.column(2)) << '\n';
+    }
+    out << "foreign keys: " << (orphans ? std::to_string(orphans) + " broken references" : "ok") << '\n';
+    return sound && orphans == 0 ? 0 : 1;
+}
+
+// An empty file readable and writable by its owner only, next to `path`, for building into.
+std::string ownerOnlyTemporaryFile(const std::string& path) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = path + ".creating-" + randomSecret(8);
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd >= 0) {
+            ::close(fd);
+            return candidate;
+        }
+        if (errno != EEXIST)
+            throw std::runtime_error("cannot create a file beside " + path + ": " + std::strerror(errno));
+    }
+    throw std::runtime_error("cannot create a file beside " + path);
+}
+
+// Removes a database file with its write-ahead log and shared-memory files.
+void removeDatabaseFiles(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(QString::fromStdString(path + suffix));
+}
+
+int create(const Options& o, std::ostream& out, std::ostream& err) {
+    // A database is a file here: a URI (file:x?mode=memory) would build something nobody can open.
+    if (o.db.starts_with("file:") || o.db == ":memory:" || o.db.empty()) {
+        err << "tavro-sql: --create needs a plain file name, not " << o.db << "\n";
+        return 2;
+    }
+    if (QFileInfo::exists(QString::fromStdString(o.db)) && !o.force) {
+        err << "tavro-sql: " << o.db << " already exists; use --force to replace it\n";
+        return 2;
     }
     hostdb::DemoOptions demo = o.plant ? hostdb::DemoOptions::plantScale() : hostdb::DemoOptions{};
     if (o.lots)
@@ -192,20 +365,40 @@ int create(const Options& o, std::ostream& out, std::ostream& err) {
     demo.users = {{demoUser, demoPassword, "Operador de Produção", {}, {}},
                   {"CONSULTA", demoPassword, "Consulta da Qualidade", {true, true, true}, {}}};
 
-    auto admin = hostdb::openAdmin(o.db);
-    hostdb::DemoSummary summary = hostdb::generateDemo(admin.handle(), demo);
-    std::string credentials = credentialsPathFor(o.db);
-    writeCredentials(credentials,
-                     {{"user", demoUser}, {"password", demoPassword}, {"role_password", rolePassword}});
+    hostdb::validateDemoOptions(demo);
+
+    // Built into a temporary file (owner-only from its first byte); the credentials are written;
+    // only then does the file take its name. A failure or a kill before that leaves the old state.
+    const std::string building = ownerOnlyTemporaryFile(o.db);
+    hostdb::DemoSummary summary;
+    try {
+        {
+            auto admin = hostdb::openAdmin(building);
+            summary = hostdb::generateDemo(admin.handle(), demo);
+        } // closing the last connection folds the write-ahead log into the file
+        writeCredentials(credentialsPathFor(o.db),
+                         {{"user", demoUser}, {"password", demoPassword}, {"role_password", rolePassword}});
+        for (const char* suffix : {"-wal", "-shm"})
+            QFile::remove(QString::fromStdString(o.db + suffix));
+        if (std::rename(building.c_str(), o.db.c_str()) != 0)
+            throw std::runtime_error("cannot rename " + building + " to " + o.db + ": " +
+                                     std::strerror(errno));
+    } catch (...) {
+        removeDatabaseFiles(building);
+        throw;
+    }
+    const std::string credentials = credentialsPathFor(o.db);
     out << "created " << o.db << ": " << summary.lots << " lots, " << summary.preLabels << " pre-labels, "
         << summary.companies << " companies\n"
         << "credentials in " << credentials << " (owner only)\n";
     return 0;
 }
 
-std::string resolvePassword(const Options& o) {
+std::string resolvePassword(const Options& o, std::istream& in) {
     if (o.password)
         return *o.password;
+    if (o.passwordFile)
+        return readPasswordFile(*o.passwordFile, in);
     if (auto fromEnv = env("TAVRO_PASSWORD"))
         return *fromEnv;
     if (auto file = readCredentials(credentialsPathFor(o.db))) {
@@ -253,27 +446,29 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     try {
         if (options.create)
             return create(options, out, err);
-        std::string password = resolvePassword(options);
+        if (options.check)
+            return checkFile(options.db, out, err);
+        std::string password = resolvePassword(options, in);
         auto connection = hostdb::open(options.db, {options.user, password});
         data::OracleConnection oracle(connection.handle());
         std::vector<std::string> statements =
             options.statements.empty() ? splitStatements(in) : options.statements;
+        if (!options.translate) {
+            runInTransaction(oracle, statements, out);
+            return 0;
+        }
         for (const auto& sql : statements) {
-            if (options.translate) {
-                auto translation = oracle.translator().translateUncached(sql);
-                if (translation.kind == data::Translation::Kind::SetRole) {
-                    out << "-- SET ROLE: the password is not shown\n/\n";
-                    continue;
-                }
-                for (const auto& translated : translation.statements)
-                    out << translated.sql << "\n/\n";
-            } else {
-                runStatement(oracle, sql, out);
+            auto translation = oracle.translator().translateUncached(sql);
+            if (translation.kind == data::Translation::Kind::SetRole) {
+                out << "-- SET ROLE: the password is not shown\n/\n";
+                continue;
             }
+            for (const auto& translated : translation.statements)
+                out << data::maskSecrets(translated.sql) << "\n/\n";
         }
         return 0;
     } catch (const std::exception& e) {
-        err << e.what() << "\n";
+        err << data::maskSecrets(e.what()) << "\n";
         return 1;
     }
 }

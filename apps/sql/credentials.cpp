@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <fstream>
+#include <istream>
 #include <stdexcept>
 
 namespace tavro::console {
@@ -37,6 +39,23 @@ std::optional<std::map<std::string, std::string>> readCredentials(const std::str
             values[line.left(eq).trimmed().toStdString()] = line.mid(eq + 1).trimmed().toStdString();
     }
     return values;
+}
+
+std::string readPasswordFile(const std::string& path, std::istream& in) {
+    std::string line;
+    if (path == "-") {
+        std::getline(in, line);
+    } else {
+        std::ifstream file(path);
+        if (!file)
+            throw std::runtime_error("cannot read the password file " + path);
+        std::getline(file, line);
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    if (line.empty())
+        throw std::runtime_error("no password in " + (path == "-" ? std::string("standard input") : path));
+    return line;
 }
 
 std::string randomSecret(int length) {

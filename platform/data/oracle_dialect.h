@@ -38,6 +38,7 @@ inline constexpr std::string_view kTrunc = "ora_trunc";        // (date|number [
 inline constexpr std::string_view kLength = "ora_length";      // (s) -> characters, NULL for NULL
 inline constexpr std::string_view kAdd = "ora_add";            // a + b: numbers, or date + days
 inline constexpr std::string_view kSubtract = "ora_subtract";  // a - b: numbers, date - days, date - date
+inline constexpr std::string_view kDivisor = "ora_divisor";    // a / b -> a / ora_divisor(b): ORA-01476 for 0
 inline constexpr std::string_view kNvl = "coalesce";           // NVL(a, b)
 inline constexpr std::string_view kInstr = "instr";            // INSTR(s, sub)
 

@@ -70,6 +70,10 @@ struct Translation {
     bool cacheable = true;
 };
 
+// The statement with every secret after IDENTIFIED BY (SET ROLE, ALTER USER, CREATE USER) replaced
+// by asterisks, for showing or logging it.
+std::string maskSecrets(std::string_view sql);
+
 class Translator {
 public:
     explicit Translator(const Catalog& catalog, std::size_t cacheCapacity = 1024);

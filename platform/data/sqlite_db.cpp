@@ -6,11 +6,19 @@
 
 namespace tavro::data {
 
+namespace {
+// A statement the connection's access check refused reads as Oracle words it.
+std::string errorMessage(int rc, const char* message) {
+    if ((rc & 0xff) == SQLITE_AUTH)
+        return "ORA-01031: insufficient privileges";
+    return message ? message : sqlite3_errstr(rc);
+}
+} // namespace
+
 void check(sqlite3* db, int rc) {
     if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
         return;
-    const char* message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    throw DatabaseError(message ? message : sqlite3_errstr(rc), rc);
+    throw DatabaseError(errorMessage(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)), rc);
 }
 
 Connection Connection::open(const std::string& path, bool create) {
@@ -53,7 +61,7 @@ void Connection::exec(std::string_view sql) const {
     char* error = nullptr;
     int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
-        std::string message = error ? error : sqlite3_errstr(rc);
+        std::string message = errorMessage(rc, error ? error : sqlite3_errstr(rc));
         sqlite3_free(error);
         throw DatabaseError(message, rc);
     }

@@ -212,7 +212,44 @@ void appendAdditive(TokenSpan t, Tokens& out) {
         appendAtom(t, atoms[a], out, appendAdditive);
 }
 
+// a / b -> a / ora_divisor(b): the divisor is the signed primary after the operator.
+void appendDivision(TokenSpan t, Tokens& out) {
+    if (std::none_of(t.begin(), t.end(), [](const Token& token) { return isOperator(token, "/"); })) {
+        append(out, t);
+        return;
+    }
+    const std::vector<Atom> atoms = readAtoms(t);
+    for (std::size_t k = 0; k < atoms.size(); ++k) {
+        if (atoms[k].kind == AtomKind::Arithmetic && isOperator(t[atoms[k].begin], "/")) {
+            std::size_t j = k + 1;
+            while (j < atoms.size() && isAdditive(t, atoms[j]))
+                ++j;
+            if (j < atoms.size() && isPrimary(atoms[j])) {
+                out.push_back(t[atoms[k].begin]);
+                out.push_back(makeIdentifier(dialect::kDivisor, t[atoms[k + 1].begin].space));
+                out.push_back(makeOperator("("));
+                const std::size_t first = out.size();
+                for (std::size_t a = k + 1; a <= j; ++a)
+                    appendAtom(t, atoms[a], out, appendDivision);
+                if (first < out.size())
+                    out[first].space = "";
+                out.push_back(makeOperator(")"));
+                k = j;
+                continue;
+            }
+        }
+        appendAtom(t, atoms[k], out, appendDivision);
+    }
+}
+
 } // namespace
+
+Tokens rewriteDivision(TokenSpan tokens) {
+    Tokens out;
+    out.reserve(tokens.size() + 16);
+    appendDivision(tokens, out);
+    return out;
+}
 
 Tokens rewriteAdditive(TokenSpan tokens) {
     Tokens out;

@@ -149,20 +149,6 @@ bool rewriteSetOperator(TokenSpan t, std::size_t& i, Tokens& out) {
     return true;
 }
 
-bool rewriteDivision(TokenSpan t, std::size_t& i, Tokens& out) {
-    if (!isOperator(t[i], "/"))
-        return false;
-    out.push_back(withPlace(makeOperator("*"), t[i]));
-    if (out.back().space.empty())
-        out.back().space = " ";
-    out.push_back(makeNumber("1.0"));
-    Token slash = t[i];
-    slash.space = " ";
-    out.push_back(std::move(slash));
-    ++i;
-    return true;
-}
-
 Tokens mapNames(TokenSpan t, const Catalog& catalog) {
     Tokens out;
     out.reserve(t.size());
@@ -181,7 +167,7 @@ Tokens rewriteExpressions(Tokens tokens, const Catalog& catalog) {
         for (std::size_t i = 0; i < t.size();) {
             if (rewriteDottedName(t, i, words, catalog) || rewritePseudoColumn(t, i, words) ||
                 rewriteBuiltinFunction(t, i, words) || rewriteEmptyLiteral(t, i, words) ||
-                rewriteSetOperator(t, i, words) || rewriteDivision(t, i, words))
+                rewriteSetOperator(t, i, words))
                 continue;
             words.push_back(t[i++]);
         }
@@ -192,6 +178,8 @@ Tokens rewriteExpressions(Tokens tokens, const Catalog& catalog) {
     if (std::any_of(words.begin(), words.end(),
                     [](const Token& t) { return isOperator(t, "+") || isOperator(t, "-"); }))
         words = rewriteAdditive(words);
+    if (std::any_of(words.begin(), words.end(), [](const Token& t) { return isOperator(t, "/"); }))
+        words = rewriteDivision(words);
     return rewriteComparisons(words, catalog);
 }
 

@@ -28,8 +28,6 @@ bool rewriteBuiltinFunction(TokenSpan t, std::size_t& i, Tokens& out);
 bool rewriteEmptyLiteral(TokenSpan t, std::size_t& i, Tokens& out);
 // MINUS -> EXCEPT.
 bool rewriteSetOperator(TokenSpan t, std::size_t& i, Tokens& out);
-// a / b -> a * 1.0 / b: integer operands divide as Oracle numbers do.
-bool rewriteDivision(TokenSpan t, std::size_t& i, Tokens& out);
 
 // Only the names: schema.table and schema.table.column (statements passed through).
 Tokens mapNames(TokenSpan tokens, const Catalog& catalog);
@@ -45,8 +43,12 @@ Tokens rewriteAdditive(TokenSpan tokens);
 // converted as Oracle converts it implicitly (ora_implicit_date / ora_implicit_number).
 Tokens rewriteComparisons(TokenSpan tokens, const Catalog& catalog);
 
-// The word rewrites, then the concatenation, then addition and subtraction, then the implicit
-// conversions of comparisons.
+// a / b -> a / ora_divisor(b): Oracle's division (ORA-01476 for a zero divisor, never an integer
+// division).
+Tokens rewriteDivision(TokenSpan tokens);
+
+// The word rewrites, then the concatenation, then addition and subtraction, then division, then the
+// implicit conversions of comparisons.
 Tokens rewriteExpressions(Tokens tokens, const Catalog& catalog);
 
 } // namespace tavro::data::translate

@@ -117,3 +117,45 @@ std::optional<std::string> translateSetRole(std::string_view sql) {
 }
 
 } // namespace tavro::data::translate
+
+namespace tavro::data {
+
+std::string maskSecrets(std::string_view sql) {
+    using namespace translate;
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t p = 0; p < sql.size(); ++p) {
+        if ((p > 0 && isWordChar(sql[p - 1])) || (sql[p] != 'I' && sql[p] != 'i'))
+            continue;
+        std::size_t q = p;
+        if (!readWord(sql, q, "IDENTIFIED"))
+            continue;
+        q = skipBlank(sql, q);
+        if (!readWord(sql, q, "BY"))
+            continue;
+        q = skipBlank(sql, q);
+        std::size_t end = q;
+        if (end < sql.size() && (sql[end] == '"' || sql[end] == '\'')) {
+            const char quote = sql[end++];
+            while (end < sql.size()) {
+                if (sql[end++] != quote)
+                    continue;
+                if (end < sql.size() && sql[end] == quote)
+                    ++end;
+                else
+                    break;
+            }
+        } else {
+            while (end < sql.size() && !isSpace(sql[end]) && sql[end] != ';')
+                ++end;
+        }
+        out.append(sql.substr(copied, q - copied));
+        out += "********";
+        copied = end;
+        p = end == 0 ? 0 : end - 1;
+    }
+    out.append(sql.substr(copied));
+    return out;
+}
+
+} // namespace tavro::data

@@ -102,6 +102,8 @@ Translation translateStatement(std::string_view sql, const Catalog& catalog) {
                isWord(first, "SAVEPOINT") || isWord(first, "RELEASE")) {
         translation.kind = Translation::Kind::Other;
         translation.statements.push_back(finishStatement(mapNames(statement, catalog)));
+        // ALTER USER ... IDENTIFIED BY carries a secret: never kept in the cache.
+        translation.cacheable = maskSecrets(sql) == sql;
     } else {
         throw TranslationError("unsupported statement: " + std::string(first.text));
     }

@@ -8,6 +8,11 @@ void checkParentheses(TokenSpan tokens) {
     std::vector<std::size_t> open;
     for (const Token& t : tokens) {
         if (isOperator(t, "(")) {
+            // Refused before any rewrite: the rewrites walk each level again.
+            if (open.size() >= kMaxNestingDepth)
+                throw TranslationError("expression nested too deeply: more than " +
+                                       std::to_string(kMaxNestingDepth) +
+                                       " levels of parentheses at position " + std::to_string(t.position));
             open.push_back(t.position);
         } else if (isOperator(t, ")")) {
             if (open.empty())

@@ -13,7 +13,11 @@ namespace tavro::data::translate {
 
 inline constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-// Throws TranslationError unless every '(' has its ')'.
+// The deepest nesting of parentheses a statement may have: SQLite's parser holds no more than 100
+// levels (it fails with "parser stack overflow" just below that), so nothing deeper can run.
+inline constexpr std::size_t kMaxNestingDepth = 100;
+
+// Throws TranslationError unless every '(' has its ')' and no more than kMaxNestingDepth are open.
 void checkParentheses(TokenSpan tokens);
 // Index of the ')' closing the '(' at `open`; the sequence is balanced.
 std::size_t closingParen(TokenSpan tokens, std::size_t open);

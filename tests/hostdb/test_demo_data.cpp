@@ -255,9 +255,18 @@ TEST_F(DemoDataTest, SamplesAndWeightsAgreeWithTheirLots) {
         {"lot whose sample total differs from its marked pre-labels",
          R"(SELECT count(*) FROM "TAVRO_PCP.LOTE_SEPARACAO" L WHERE L.TOTAL_AMOSTRAS <> (SELECT count(*)
             FROM "TAVRO_PCP.PRE_ETIQUETA" P WHERE P.ID_LOTE_SEPARACAO = L.ID_LOTE_SEPARACAO AND P.AMOSTRA = 'S'))"},
-        {"lot whose produced weight is not the sum of its pre-labels",
-         R"(SELECT count(*) FROM "TAVRO_PCP.LOTE_SEPARACAO" L WHERE abs(L.PESO_PRODUZIDO - (SELECT sum(PESO_LIQUIDO)
-            FROM "TAVRO_PCP.PRE_ETIQUETA" P WHERE P.ID_LOTE_SEPARACAO = L.ID_LOTE_SEPARACAO)) > 0.0005)"},
+        // To the gram: kilograms of three decimals are binary fractions, so their sums are compared
+        // in grams (an exact comparison of the sums differs in the last binary digit).
+        {"lot whose produced weight is not the sum of its pre-labels to the gram",
+         R"(SELECT count(*) FROM "TAVRO_PCP.LOTE_SEPARACAO" L WHERE round(L.PESO_PRODUZIDO * 1000) <>
+            (SELECT sum(round(PESO_LIQUIDO * 1000)) FROM "TAVRO_PCP.PRE_ETIQUETA" P
+              WHERE P.ID_LOTE_SEPARACAO = L.ID_LOTE_SEPARACAO))"},
+        {"pre-label whose net weight is not gross minus tare to the gram",
+         R"(SELECT count(*) FROM "TAVRO_PCP.PRE_ETIQUETA"
+             WHERE round(PESO_LIQUIDO * 1000) <> round(PESO_BRUTO * 1000) - round(TARA * 1000))"},
+        {"weight with more than three decimals",
+         R"(SELECT count(*) FROM "TAVRO_PCP.PRE_ETIQUETA"
+             WHERE PESO_LIQUIDO <> round(PESO_LIQUIDO, 3) OR PESO_BRUTO <> round(PESO_BRUTO, 3))"},
         {"lot whose pre-label sequences are not 1..n",
          R"(SELECT count(*) FROM (SELECT 1 FROM "TAVRO_PCP.PRE_ETIQUETA" GROUP BY ID_LOTE_SEPARACAO
             HAVING min(SEQUENCIA_ETIQUETA) <> 1 OR max(SEQUENCIA_ETIQUETA) <> count(*)

@@ -246,21 +246,21 @@ TEST(BusinessSchema, KeysAndChecksRefuseBadRows) {
          "NOT NULL constraint failed: TAVRO_PCP.LOTE_SEPARACAO.DATA_LOTE"},
         {"situation of two characters",
          R"(UPDATE "TAVRO_PCP.LOTE_SEPARACAO" SET SITUACAO = 'AF' WHERE ID_LOTE_SEPARACAO = 1001)",
-         "CHECK constraint failed: TAM_LOTE_SEPARACAO_SITUACAO"},
+         R"(ORA-12899: value too large for column "TAVRO_PCP"."LOTE_SEPARACAO"."SITUACAO" (actual: 2, maximum: 1))"},
         {"sample mark of two characters",
          R"(UPDATE "TAVRO_PCP.PRE_ETIQUETA" SET AMOSTRA = 'SN' WHERE ID_PRE_ETIQUETA = 9002)",
-         "CHECK constraint failed: TAM_PRE_ETIQUETA_AMOSTRA"},
+         R"(ORA-12899: value too large for column "TAVRO_PCP"."PRE_ETIQUETA"."AMOSTRA" (actual: 2, maximum: 1))"},
         {"product code of 21 characters",
          R"(INSERT INTO "TAVRO_VEN.PRODUTO" (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO)
             VALUES (99, '123456789012345678901', 'X'))",
-         "CHECK constraint failed: TAM_PRODUTO_CODIGO_PRODUTO"},
+         R"(ORA-12899: value too large for column "TAVRO_VEN"."PRODUTO"."CODIGO_PRODUTO" (actual: 21, maximum: 20))"},
         {"box number of 21 characters",
          R"(INSERT INTO "TAVRO_PCP.LOTE_ENTRADA" (ID_LOTE_ENTRADA, NUMERO_CAIXA) VALUES (8999, 'CX-123456789012345678'))",
-         "CHECK constraint failed: TAM_LOTE_ENTRADA_NUMERO_CAIXA"},
+         R"(ORA-12899: value too large for column "TAVRO_PCP"."LOTE_ENTRADA"."NUMERO_CAIXA" (actual: 21, maximum: 20))"},
         {"user name of 31 characters",
          R"(UPDATE "TAVRO_PCP.PRE_ETIQUETA" SET USER_SEPARACAO_AMOSTRA = 'U234567890123456789012345678901'
             WHERE ID_PRE_ETIQUETA = 9002)",
-         "CHECK constraint failed: TAM_PRE_ETIQUETA_USER_SEPARACAO_AMOSTRA"},
+         R"(ORA-12899: value too large for column "TAVRO_PCP"."PRE_ETIQUETA"."USER_SEPARACAO_AMOSTRA" (actual: 31, maximum: 30))"},
     };
     for (const RefusedRow& c : cases) {
         EXPECT_NE(errorOf(host.admin(), c.sql).find(c.error), std::string::npos)
@@ -279,6 +279,69 @@ TEST(BusinessSchema, KeysAndChecksRefuseBadRows) {
     EXPECT_EQ(errorOf(host.admin(), R"(INSERT INTO "TAVRO_PCP.LOTE_ENTRADA" (ID_LOTE_ENTRADA, NUMERO_CAIXA)
                                       VALUES (8999, 'CX-12345678901234567'))"),
               "");
+}
+
+// Oracle's value rules on every column: numbers rounded to their scale and refused beyond their
+// precision, texts refused beyond their length, whichever connection writes them.
+TEST(BusinessSchema, ValuesFollowTheirColumnsPrecisionScaleAndLength) {
+    HostFixture host;
+    tavro::test::insertLotFixture(host.admin());
+    struct ValueCase {
+        const char* what;
+        const char* sql;   // the change
+        const char* check; // a query of the stored value, or nullptr
+        double stored;
+        const char* error; // "" when the change is taken
+    };
+    const ValueCase cases[] = {
+        {"NUMBER(12,3) keeps three decimals",
+         R"(UPDATE "TAVRO_PCP.PRE_ETIQUETA" SET PESO_LIQUIDO = 1.23456 WHERE ID_PRE_ETIQUETA = 9002)",
+         R"(SELECT PESO_LIQUIDO FROM "TAVRO_PCP.PRE_ETIQUETA" WHERE ID_PRE_ETIQUETA = 9002)", 1.235, ""},
+        {"rounded half away from zero",
+         R"(UPDATE "TAVRO_PCP.LOTE_SEPARACAO" SET PESO_LIMITE_LOTE = -2.0005 WHERE ID_LOTE_SEPARACAO = 1001)",
+         R"(SELECT PESO_LIMITE_LOTE FROM "TAVRO_PCP.LOTE_SEPARACAO" WHERE ID_LOTE_SEPARACAO = 1001)", -2.001,
+         ""},
+        {"NUMBER(6) keeps no decimals",
+         R"(UPDATE "TAVRO_PCP.PRE_ETIQUETA" SET PECAS = 12.5 WHERE ID_PRE_ETIQUETA = 9002)",
+         R"(SELECT PECAS FROM "TAVRO_PCP.PRE_ETIQUETA" WHERE ID_PRE_ETIQUETA = 9002)", 13, ""},
+        {"a new row is rounded too",
+         R"(INSERT INTO "TAVRO_PCP.LOTE_ENTRADA" (ID_LOTE_ENTRADA, PESO_LIQUIDO) VALUES (8999, 20.00049))",
+         R"(SELECT PESO_LIQUIDO FROM "TAVRO_PCP.LOTE_ENTRADA" WHERE ID_LOTE_ENTRADA = 8999)", 20.0, ""},
+        {"NUMBER(6) refuses 12345678.5",
+         R"(UPDATE "TAVRO_PCP.PRE_ETIQUETA" SET PECAS = 12345678.5 WHERE ID_PRE_ETIQUETA = 9002)", nullptr, 0,
+         "ORA-01438: value larger than specified precision allowed for this column"},
+        {"NUMBER(12,3) refuses a billion",
+         R"(UPDATE "TAVRO_PCP.LOTE_SEPARACAO" SET PESO_LIMITE_LOTE = 1000000000 WHERE ID_LOTE_SEPARACAO = 1001)",
+         nullptr, 0, "ORA-01438: value larger than specified precision allowed for this column"},
+        {"a text that is no number",
+         R"(UPDATE "TAVRO_PCP.PRE_ETIQUETA" SET TARA = 'x' WHERE ID_PRE_ETIQUETA = 9002)", nullptr, 0,
+         "ORA-01722: invalid number"},
+        {"VARCHAR2(30) refuses 100 characters without a check of its own",
+         R"(UPDATE "TAVRO_PCP.PRE_ETIQUETA" SET USUARIO_CRIACAO = printf('%.100c', 'x') WHERE ID_PRE_ETIQUETA = 9002)",
+         nullptr, 0,
+         R"(ORA-12899: value too large for column "TAVRO_PCP"."PRE_ETIQUETA"."USUARIO_CRIACAO" (actual: 100, maximum: 30))"},
+    };
+    // A user who may insert but not update still gets a new row rounded, and updates nothing.
+    tavro::hostdb::createUser(host.admin(), "PESADOR", "senha-do-pesador", "Balança", {false, true, true},
+                              {1});
+    Connection pesador = tavro::hostdb::open(host.path(), {"PESADOR", "senha-do-pesador"});
+    for (const ValueCase& c : cases) {
+        EXPECT_EQ(errorOf(host.admin(), c.sql), c.error) << c.what;
+        if (c.check) {
+            EXPECT_DOUBLE_EQ(real(host.admin(), c.check), c.stored) << c.what;
+        }
+    }
+    EXPECT_EQ(
+        errorOf(pesador.handle(),
+                R"(INSERT INTO "TAVRO_PCP.PRE_ETIQUETA" (ID_PRE_ETIQUETA, ID_LOTE_SEPARACAO, ID_TABELA_PCP,
+                           SEQUENCIAL_PRODUTO, PESO_BRUTO) VALUES (9100, 1001, 501, 11, 25.12345))"),
+        "");
+    EXPECT_DOUBLE_EQ(
+        real(host.admin(), R"(SELECT PESO_BRUTO FROM "TAVRO_PCP.PRE_ETIQUETA" WHERE ID_PRE_ETIQUETA = 9100)"),
+        25.123);
+    EXPECT_EQ(errorOf(pesador.handle(),
+                      R"(UPDATE "TAVRO_PCP.PRE_ETIQUETA" SET PESO_BRUTO = 26 WHERE ID_PRE_ETIQUETA = 9100)"),
+              "ORA-01031: insufficient privileges");
 }
 
 // ---- Triggers -----------------------------------------------------------------------------------

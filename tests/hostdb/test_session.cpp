@@ -129,9 +129,15 @@ TEST_F(SessionTest, RightsFollowTheUsersRow) {
     EXPECT_EQ(errorOf(operador.handle(), "SELECT tavro_require_right('UPDATE')"), "");
     EXPECT_EQ(errorOf(host.admin(), R"(DELETE FROM "TAVRO.NOTA" WHERE ID = 1)"), "");
 
-    // A user without a row in TAVRO.USUARIO has every right.
+    // A user without a row in TAVRO.USUARIO has every application right; the write privilege still
+    // comes from the role (CONSULTA holds none directly).
     Connection::borrow(host.admin()).exec(R"(DELETE FROM "TAVRO.USUARIO" WHERE USUARIO = 'CONSULTA')");
     EXPECT_EQ(scalar(consulta.handle(), rights), SqlValue{});
+    EXPECT_EQ(errorOf(consulta.handle(), R"(DELETE FROM "TAVRO.NOTA")"),
+              "ORA-01031: insufficient privileges");
+    Statement setRole(consulta.handle(), "SELECT ora_set_role('TAVRO_USER', ?)");
+    setRole.bind(1, host.rolePassword());
+    setRole.step();
     EXPECT_EQ(errorOf(consulta.handle(), R"(DELETE FROM "TAVRO.NOTA")"), "");
 }
 

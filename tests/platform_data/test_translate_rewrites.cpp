@@ -182,12 +182,24 @@ TEST_F(TranslateRewrites, ComparisonsConvertTextsImplicitly) {
                  tavro::data::DatabaseError);
 }
 
-TEST_F(TranslateRewrites, DivisionIsNeverIntegerDivision) {
+TEST_F(TranslateRewrites, DivisionIsNeverIntegerDivisionAndRefusesAZeroDivisor) {
     check({
         {"select a/b x, (a + 1) / 2 y from t",
-         "select a * 1.0 /b AS \"X\", (ora_add(a, 1)) * 1.0 / 2 AS \"Y\" from t"},
+         "select a/ora_divisor(b) AS \"X\", (ora_add(a, 1)) / ora_divisor(2) AS \"Y\" from t"},
+        {"select a / -b * c / (d - e) x from t",
+         "select a / ora_divisor(-b) * c / ora_divisor((ora_subtract(d, e))) AS \"X\" from t"},
+        {"select f(a / g(b)) / t.c x from t",
+         "select f(a / ora_divisor(g(b))) / ora_divisor(t.c) AS \"X\" from t"},
     });
-    EXPECT_EQ(rows("select 7/2 x, 1/4*2 y from dual"), std::vector<std::string>{"3.5|0.5"});
+    EXPECT_EQ(rows("select 7/2 x, 1/4*2 y, 5 / null z from dual"), std::vector<std::string>{"3.5|0.5|~"});
+    for (const char* zero : {"select 5 / 0 x from dual", "select 1 x from dual where 2 / (1 - 1) > 0"}) {
+        try {
+            rows(zero);
+            ADD_FAILURE() << zero << " divided by zero";
+        } catch (const tavro::data::DatabaseError& error) {
+            EXPECT_STREQ(error.what(), "ORA-01476: divisor is equal to zero") << zero;
+        }
+    }
 }
 
 TEST_F(TranslateRewrites, MinusBecomesExcept) {
@@ -241,7 +253,7 @@ TEST_F(TranslateRewrites, StatementKindsAndTheirEndings) {
     EXPECT_EQ(errorOf("select (1 from dual"), "missing ')' for the '(' at position 8");
     EXPECT_EQ(errorOf("select 1) from dual"), "unexpected ')' at position 9");
     // A '/' that is division, not a line of its own, stays.
-    EXPECT_EQ(sqlOf("select 4 /\n2 x from dual"), "select 4 * 1.0 /\n2 AS \"X\" from dual");
+    EXPECT_EQ(sqlOf("select 4 /\n2 x from dual"), "select 4 /\nora_divisor(2) AS \"X\" from dual");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "host_fixture.h"
 #include "lot_fixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -85,6 +86,144 @@ TEST_F(Console, TranslateShowsTheSqliteStatementsAndNeverARolePassword) {
     EXPECT_EQ(r.out.find("SEGREDO123"), std::string::npos) << r.out;
 }
 
+// One transaction until COMMIT or ROLLBACK, as the Oracle client runs a script.
+TEST_F(Console, StatementsRunInOneTransactionUntilCommitOrRollback) {
+    const std::string weight = "select peso_liquido from tavro_pcp.pre_etiqueta where id_pre_etiqueta = 9002";
+    auto run = [&](const std::vector<std::string>& statements) {
+        auto args = login();
+        for (const auto& sql : statements)
+            args.insert(args.end(), {"-e", sql});
+        return console(args);
+    };
+    auto storedWeight = [&] { return run({weight}).out; };
+    const std::string original = storedWeight();
+    const std::string set =
+        "update tavro_pcp.pre_etiqueta set peso_liquido = 30 where id_pre_etiqueta = 9002";
+
+    struct TransactionCase {
+        const char* what;
+        std::vector<std::string> statements;
+        int code;
+        bool keeps; // the update stays
+    };
+    const TransactionCase cases[] = {
+        {"rollback undoes the update", {set, "rollback"}, 0, false},
+        {"rollback work too", {set, "ROLLBACK WORK;"}, 0, false},
+        {"the normal end commits", {set}, 0, true},
+        {"an error rolls back what the run did", {set, "select nada from dual"}, 1, false},
+        {"what was committed stays after an error", {set, "commit", "select nada from dual"}, 1, true},
+        {"a rollback after a commit keeps the committed work", {set, "commit", "rollback"}, 0, true},
+        {"a failing block leaves the run's transaction to the error",
+         {set, "BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); insert into tavro_pcp.nada values (1); END;"},
+         1,
+         false},
+    };
+    for (const TransactionCase& c : cases) {
+        Outcome r = run(c.statements);
+        EXPECT_EQ(r.code, c.code) << c.what << ": " << r.err;
+        EXPECT_EQ(storedWeight(), c.keeps ? "PESO_LIQUIDO\n30\n" : original) << c.what;
+        run({"update tavro_pcp.pre_etiqueta set peso_liquido = 21.25 where id_pre_etiqueta = 9002"});
+    }
+}
+
+TEST_F(Console, PrintsPragmaResultsAndNumbersWithFifteenSignificantDigits) {
+    auto args = login();
+    args.insert(args.end(),
+                {"-e", "PRAGMA integrity_check", "-e",
+                 "select 0.1 + 0.2 soma, 301031.409 - 0.0000000001 total, 1/3 terco, -0.5 * 2 menos, "
+                 "123456789012345678 grande from dual"});
+    Outcome r = console(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(
+        r.out,
+        "integrity_check\nok\n"
+        "SOMA\tTOTAL\tTERCO\tMENOS\tGRANDE\n0.3\t301031.409\t0.333333333333333\t-1\t123456789012345678\n");
+}
+
+TEST_F(Console, ChecksAFileAndReportsItsFaults) {
+    Outcome sound = console({"--db", host.path(), "--check"});
+    EXPECT_EQ(sound.code, 0) << sound.out << sound.err;
+    EXPECT_EQ(sound.out, "integrity: ok\nforeign keys: ok\n");
+
+    tavro::data::Connection::borrow(host.admin()).exec(R"(PRAGMA foreign_keys = OFF;
+                 INSERT INTO "TAVRO_PCP.PRODUCAO_AUTOMATICA" (ID_PRODUCAO_AUTOMATICA, ID_PRE_ETIQUETA) VALUES (77, 4242);
+                 PRAGMA foreign_keys = ON;)");
+    Outcome orphan = console({"--db", host.path(), "--check"});
+    EXPECT_EQ(orphan.code, 1);
+    EXPECT_NE(orphan.out.find("foreign key: TAVRO_PCP.PRODUCAO_AUTOMATICA"), std::string::npos) << orphan.out;
+
+    QTemporaryDir dir;
+    const QString broken = dir.filePath("broken.db");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("SQLite format 3") + QByteArray(1, '\0') + QByteArray(8000, '\x5a'));
+    file.close();
+    Outcome corrupt = console({"--db", broken.toStdString(), "--check"});
+    EXPECT_NE(corrupt.code, 0);
+    EXPECT_NE(corrupt.err + corrupt.out, "");
+    EXPECT_NE(console({"--db", dir.filePath("missing.db").toStdString(), "--check"}).code, 0);
+}
+
+TEST_F(Console, TranslateMasksEveryIdentifiedBySecret) {
+    auto args = login();
+    args.insert(args.end(),
+                {"--translate", "-e", "alter user operador identified by \"Segredo 1\" account unlock", "-e",
+                 "create user novo identified by segredo2;"});
+    Outcome r = console(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.find("Segredo 1"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("segredo2"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("identified by ******** account unlock"), std::string::npos) << r.out;
+}
+
+TEST_F(Console, ThePasswordComesFromAFileOrStandardInput) {
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("senha").toStdString();
+    {
+        QFile out(QString::fromStdString(file));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray::fromStdString(host.password("OPERADOR") + "\n"));
+    }
+    Outcome fromFile = console(
+        {"--db", host.path(), "--user", "operador", "--password-file", file, "-e", "select user from dual"});
+    EXPECT_EQ(fromFile.code, 0) << fromFile.err;
+    EXPECT_EQ(fromFile.out, "USER\nOPERADOR\n");
+    Outcome fromInput = console({"--db", host.path(), "--user", "operador", "--password-file", "-"},
+                                host.password("OPERADOR") + "\nselect user from dual\n/\n");
+    EXPECT_EQ(fromInput.code, 0) << fromInput.err;
+    EXPECT_EQ(fromInput.out, "USER\nOPERADOR\n");
+    Outcome missing = console({"--db", host.path(), "--user", "operador", "--password-file",
+                               dir.filePath("nada").toStdString(), "-e", "select 1 from dual"});
+    EXPECT_NE(missing.code, 0);
+}
+
+TEST(ConsoleCreate, RefusesBadOptionsAndUnwritableCredentialsWithoutLeavingAFile) {
+    QTemporaryDir dir;
+    const std::string db = dir.filePath("demo.db").toStdString();
+    struct RefusedCreate {
+        const char* what;
+        std::vector<std::string> args;
+    };
+    const RefusedCreate cases[] = {
+        {"no company", {"--db", db, "--create", "--companies", "0"}},
+        {"seven companies", {"--db", db, "--create", "--companies", "7"}},
+        {"no pre-label per lot", {"--db", db, "--create", "--labels-per-lot", "0"}},
+        {"a day that is no date", {"--db", db, "--create", "--today", "2026-13-45"}},
+        {"a database in memory", {"--db", "file:demo?mode=memory", "--create"}},
+    };
+    for (const RefusedCreate& c : cases) {
+        Outcome r = console(c.args);
+        EXPECT_NE(r.code, 0) << c.what;
+        EXPECT_NE(r.err, "") << c.what;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << c.what;
+    }
+    // The credentials cannot be written (a folder holds their name): no database either.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tavro::console::credentialsPathFor(db))));
+    Outcome r = console({"--db", db, "--create", "--lots", "5", "--labels-per-lot", "3"});
+    EXPECT_NE(r.code, 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << r.err;
+}
+
 TEST(ConsoleCreate, CreatesADemoDatabaseOnceAndKeepsItsPasswordsPrivate) {
     QTemporaryDir dir;
     std::string db = dir.filePath("demo.db").toStdString();
@@ -98,6 +237,10 @@ TEST(ConsoleCreate, CreatesADemoDatabaseOnceAndKeepsItsPasswordsPrivate) {
     EXPECT_FALSE(permissions & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther))
         << "readable by its owner only";
     EXPECT_EQ(created.out.find(credentials->at("password")), std::string::npos) << "no password is printed";
+    EXPECT_EQ(QFile::permissions(QString::fromStdString(db)) &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFileDevice::Permissions())
+        << "the database is its owner's only";
 
     // The password is read from the credentials file beside the database.
     Outcome counted = console({"--db", db, "--user", credentials->at("user"), "-e",
