@@ -69,6 +69,10 @@ public:
                            [this](ui::TGridColumn* c) { CliqueTituloCxGrid(grdLote, c); });
     }
 
+    void B_AlteraClick() override {
+        TF_EntryGrid5::B_AlteraClick();
+        ++alteracoes;
+    }
     void B_PrintClick() override {
         cxGridTV = grdLote;
         TF_EntryGrid5::B_PrintClick();
@@ -78,6 +82,7 @@ public:
     ui::TDBEdit* edtFiltro;
     QString tituloListagem;
     int listagens = 0;
+    int alteracoes = 0;
 
 protected:
     void MostraListagem(framework::TF_Listagem5& listagem) override {
