@@ -316,7 +316,7 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Resultado() {
 void TF_PesquisaGlobal5Report::FormShow() {
     ui::TForm::FormShow();
     Word_Search->setFocus();
-    Word_Search->selectAll();
+    widgets::SelecionaTexto(Word_Search);
     chkInativos->setChecked(false);
     chkAtivos->setChecked(true);
     B_LocalizaClick();
