@@ -89,9 +89,9 @@ Section parseSection(const QString& text) {
 // |value| rounded half away from zero to `decimals` places, as its integer and decimal digits.
 // The value is first read to 15 significant digits, as it is shown everywhere else.
 void roundedDigits(double value, int decimals, QString& intDigits, QString& decimalDigits) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(value));
-    QString mantissa = QString::fromLatin1(buffer);
+    // Qt's printf writes '.' whatever the C library's locale (a QApplication sets it from the
+    // environment, where the decimal point may be ',').
+    QString mantissa = QString::asprintf("%.14e", std::fabs(value));
     const qsizetype e = mantissa.indexOf(QLatin1Char('e'));
     const int exponent = mantissa.mid(e + 1).toInt();
     QString digits = mantissa.left(e).remove(QLatin1Char('.')); // 15 digits, point after the first
@@ -209,9 +209,7 @@ QString render(const Section& section, double value, bool withSign, const QLocal
 }
 
 QString generalFormat(double value, const QLocale& locale) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.15G", value);
-    QString text = QString::fromLatin1(buffer);
+    QString text = QString::asprintf("%.15G", value); // '.' whatever the C library's locale
     if (!text.contains(QLatin1Char('E')))
         text.replace(QLatin1Char('.'), locale.decimalPoint());
     return text;
