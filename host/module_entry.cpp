@@ -1,5 +1,9 @@
 #include "module_entry.h"
 
+#include "C_PesquisaGlobal.h"
+#include "C_PesquisaGlobal2.h"
+#include "C_PesquisaGlobal5.h"
+#include "C_PesquisaGlobal5Report.h"
 #include "U_Datamodule_Library.h"
 #include "U_SeparacaoLotes.h"
 #include "U_TAVRO.h"
@@ -22,7 +26,11 @@ void ModuleLoad() {
         return hostdb::open(login.serverName.toStdString(),
                             {login.userName.toStdString(), login.password.toStdString()});
     });
-    // The global forms of the module join here, in their order, before the data module.
+    // The global forms of the module, in their order, before the data module.
+    ui::Application::CreateForm(search::F_PesquisaGlobal);
+    ui::Application::CreateForm(search::F_PesquisaGlobal2);
+    ui::Application::CreateForm(search::F_PesquisaGlobal5);
+    ui::Application::CreateForm(search::F_PesquisaGlobal5Report);
     DataModule_Library = new session::TDataModule_Library();
     data::FormatSettings settings = data::FormatSettings::fromLocale(QLocale::system());
     settings.shortDateFormat = QStringLiteral("dd/mm/yyyy");
@@ -94,9 +102,24 @@ void ExibeSeparacaoLotes(ui::TForm* screen, bool Modal, const std::function<QDat
     destroy();
 }
 
+namespace {
+
+// Takes the form out of its global reference, then frees it.
+template <class T> void FreeGlobal(T*& reference) {
+    if (T* form = std::exchange(reference, nullptr))
+        form->Free();
+}
+
+} // namespace
+
 void LibExit() {
     // No error may reach a form that is about to be freed.
     ui::Application::clearOnException();
+    // Each reference is emptied before its object is freed, in the order of creation.
+    FreeGlobal(search::F_PesquisaGlobal);
+    FreeGlobal(search::F_PesquisaGlobal2);
+    FreeGlobal(search::F_PesquisaGlobal5);
+    FreeGlobal(search::F_PesquisaGlobal5Report);
     delete std::exchange(DataModule_Library, nullptr);
     // Forms still owned by the application (a modeless screen left open) go before the library does.
     ui::Application::DestroyForms();

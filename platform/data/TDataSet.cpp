@@ -367,9 +367,16 @@ void TDataSet::resetEditFlags() {
         field->SetModified(false);
 }
 
+void TDataSet::UpdateRecord() {
+    checkActive();
+    if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
+        notify(Notice::UpdateData);
+}
+
 void TDataSet::CheckBrowseMode() {
     checkActive();
     if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) {
+        UpdateRecord();
         if (modified_)
             Post();
         else
@@ -480,6 +487,7 @@ void TDataSet::Post() {
     checkActive();
     if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
         return;
+    UpdateRecord();
     call(BeforePost);
     const RecordPtr record = rows_[current_];
     if (CachedUpdates) {
@@ -665,7 +673,8 @@ void TDataSet::EnableControls() {
 }
 
 void TDataSet::notify(Notice notice, TField* field) {
-    if (controlsDisabled_ > 0)
+    // Typed text must reach its field even while the controls do not follow the dataset.
+    if (controlsDisabled_ > 0 && notice != Notice::UpdateData)
         return;
     const auto sources = sources_; // a handler may detach its source
     for (TDataSource* source : sources) {
@@ -684,6 +693,9 @@ void TDataSet::notify(Notice notice, TField* field) {
             break;
         case Notice::Active:
             emit source->activeChanged();
+            break;
+        case Notice::UpdateData:
+            emit source->updateData();
             break;
         }
     }

@@ -79,6 +79,9 @@ public:
     void Delete();
     // Posts a pending edit or insert (or cancels it when nothing was changed).
     void CheckBrowseMode();
+    // Asks the data-aware controls to write the text typed into them into their fields (sent also
+    // before every post and before the dataset leaves an edited record).
+    void UpdateRecord();
     bool Modified() const { return modified_; }
     bool CanModify() const;
 
@@ -127,7 +130,7 @@ protected:
 
     TField& addField(const QString& name, TFieldType type);
     void clearFields();
-    enum class Notice { Data, Record, State, Scroll, Active };
+    enum class Notice { Data, Record, State, Scroll, Active, UpdateData };
     void notify(Notice notice, TField* field = nullptr);
 
 private:

@@ -32,6 +32,9 @@ signals:
     void scrolled();
     // Opened or closed.
     void activeChanged();
+    // The dataset is about to post or to leave the record: controls holding typed text that has not
+    // reached its field yet write it now.
+    void updateData();
 
 private:
     TDataSet* dataSet_ = nullptr;

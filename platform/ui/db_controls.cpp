@@ -1,0 +1,453 @@
+#include "db_controls.h"
+
+#include "TDataSet.h"
+#include "TDataSource.h"
+#include "TField.h"
+#include "ui_handlers.h"
+
+#include <QAbstractItemView>
+#include <QFocusEvent>
+#include <QLineEdit>
+
+namespace tavro::ui {
+
+using data::TDataSet;
+using data::TDataSetState;
+using data::TField;
+
+QString plainCaption(const QString& caption) {
+    QString result;
+    result.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&') {
+            if (i + 1 < caption.size() && caption[i + 1] == u'&')
+                result += u'&', ++i;
+            continue;
+        }
+        result += caption[i];
+    }
+    return result;
+}
+
+void setLabelFor(QLabel* label, QWidget* control) {
+    label->setBuddy(control);
+    control->setAccessibleName(plainCaption(label->text()));
+}
+
+namespace {
+// Focus changes that are no exit from the control: a pop-up or another window taking over.
+bool leavesControl(const QFocusEvent* e) {
+    return e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason;
+}
+} // namespace
+
+// ------------------------------------------------------------------------------- TFieldDataLink
+
+TFieldDataLink::TFieldDataLink(QObject* parent) : QObject(parent) {}
+
+void TFieldDataLink::SetDataSource(data::TDataSource* source) {
+    for (const auto& c : connections_)
+        disconnect(c);
+    connections_.clear();
+    source_ = source;
+    if (source) {
+        using data::TDataSource;
+        connections_.push_back(
+            connect(source, &TDataSource::dataChanged, this, &TFieldDataLink::dataChanged));
+        connections_.push_back(connect(source, &TDataSource::scrolled, this, &TFieldDataLink::dataChanged));
+        connections_.push_back(connect(source, &TDataSource::activeChanged, this, [this] {
+            emit stateChanged();
+            emit dataChanged();
+        }));
+        connections_.push_back(
+            connect(source, &TDataSource::stateChanged, this, &TFieldDataLink::stateChanged));
+        connections_.push_back(connect(source, &TDataSource::recordChanged, this, [this](TField* field) {
+            if (!field || field->FieldName().compare(FieldName, Qt::CaseInsensitive) == 0)
+                emit dataChanged();
+        }));
+        connections_.push_back(connect(source, &TDataSource::updateData, this, &TFieldDataLink::updateData));
+    }
+    emit stateChanged();
+    emit dataChanged();
+}
+
+TDataSet* TFieldDataLink::DataSet() const {
+    return source_ ? source_->DataSet() : nullptr;
+}
+
+TField* TFieldDataLink::Field() const {
+    TDataSet* ds = DataSet();
+    if (!ds || !ds->Active() || FieldName.isEmpty())
+        return nullptr;
+    return ds->FindField(FieldName);
+}
+
+bool TFieldDataLink::CanModify() const {
+    TField* field = Field();
+    return field && !field->ReadOnly && field->DataSet().CanModify();
+}
+
+bool TFieldDataLink::Editing() const {
+    TDataSet* ds = DataSet();
+    return ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
+}
+
+bool TFieldDataLink::Edit() {
+    if (!CanModify())
+        return false;
+    if (!Editing())
+        DataSet()->Edit();
+    return Editing();
+}
+
+// ------------------------------------------------------------------------------------- TDBEdit
+
+TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent) {
+    connect(&link_, &TFieldDataLink::dataChanged, this, &TDBEdit::showField);
+    connect(&link_, &TFieldDataLink::stateChanged, this, &TDBEdit::applyReadOnly);
+    // The dataset is posting or leaving the record: the typed text goes first (an error stops it).
+    connect(&link_, &TFieldDataLink::updateData, this, &TDBEdit::UpdateRecord);
+    connectHandler(this, &QLineEdit::textEdited, this, [this] { typed(); });
+}
+
+TDBEdit::~TDBEdit() = default;
+
+void TDBEdit::SetDataSource(data::TDataSource* source, const QString& fieldName) {
+    link_.FieldName = fieldName;
+    link_.SetDataSource(source);
+}
+
+void TDBEdit::SetReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+    applyReadOnly();
+}
+
+void TDBEdit::applyReadOnly() {
+    setReadOnly(readOnly_ || !link_.CanModify());
+}
+
+void TDBEdit::showField() {
+    if (showing_)
+        return;
+    showing_ = true;
+    TField* field = link_.Field();
+    // While the user works in the control the field's plain text is edited; otherwise it shows the
+    // field's display text (display format).
+    setText(!field ? QString() : hasFocus() ? field->AsString() : field->DisplayText());
+    modified_ = false;
+    showing_ = false;
+    applyReadOnly();
+}
+
+void TDBEdit::typed() {
+    if (showing_)
+        return;
+    modified_ = true;
+    if (!link_.Editing()) {
+        const QString text = this->text();
+        try {
+            if (!link_.Edit()) {
+                showField();
+                return;
+            }
+        } catch (...) {
+            showField();
+            throw;
+        }
+        // Entering edit shows the field again: the typed text stays.
+        showing_ = true;
+        setText(text);
+        showing_ = false;
+        modified_ = true;
+    }
+}
+
+void TDBEdit::UpdateRecord() {
+    if (!modified_)
+        return;
+    TField* field = link_.Field();
+    if (!field || !link_.Editing()) {
+        modified_ = false;
+        return;
+    }
+    const QString text = this->text();
+    showing_ = true;
+    try {
+        if (text.trimmed().isEmpty())
+            field->Clear();
+        else
+            field->SetAsString(text);
+    } catch (...) {
+        showing_ = false;
+        throw;
+    }
+    showing_ = false;
+    modified_ = false;
+}
+
+void TDBEdit::focusInEvent(QFocusEvent* e) {
+    QLineEdit::focusInEvent(e);
+    if (!modified_)
+        showField();
+}
+
+void TDBEdit::focusOutEvent(QFocusEvent* e) {
+    QLineEdit::focusOutEvent(e);
+    if (!leavesControl(e))
+        return;
+    if (!guarded([this] { UpdateRecord(); }))
+        return;
+    showField();
+    if (OnExit)
+        guarded(OnExit);
+}
+
+// --------------------------------------------------------------------------------- TDBDateEdit
+
+TDBDateEdit::TDBDateEdit(QWidget* parent) : QDateEdit(parent) {
+    setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    setCalendarPopup(true);
+    setMinimumDate(QDate(1900, 1, 1));
+    setSpecialValueText(QStringLiteral(" "));
+    connect(&link_, &TFieldDataLink::dataChanged, this, &TDBDateEdit::showField);
+    connect(&link_, &TFieldDataLink::stateChanged, this, &TDBDateEdit::applyReadOnly);
+    connect(&link_, &TFieldDataLink::updateData, this, &TDBDateEdit::UpdateRecord);
+    connectHandler(this, &QDateEdit::dateChanged, this, [this] {
+        if (showing_ || !link_.DataSource())
+            return;
+        if (link_.Edit())
+            modified_ = true;
+        else
+            showField();
+    });
+}
+
+TDBDateEdit::~TDBDateEdit() = default;
+
+void TDBDateEdit::SetDataSource(data::TDataSource* source, const QString& fieldName) {
+    link_.FieldName = fieldName;
+    link_.SetDataSource(source);
+}
+
+void TDBDateEdit::SetReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+    applyReadOnly();
+}
+
+void TDBDateEdit::applyReadOnly() {
+    setReadOnly(readOnly_ || (link_.DataSource() && !link_.CanModify()));
+}
+
+void TDBDateEdit::showField() {
+    if (showing_ || !link_.DataSource())
+        return;
+    showing_ = true;
+    TField* field = link_.Field();
+    setDate(field && !field->IsNull() ? field->AsDateTime().date() : minimumDate());
+    showing_ = false;
+    modified_ = false;
+    applyReadOnly();
+}
+
+void TDBDateEdit::UpdateRecord() {
+    if (!modified_)
+        return;
+    TField* field = link_.Field();
+    modified_ = false;
+    if (!field || !link_.Editing())
+        return;
+    showing_ = true;
+    try {
+        if (date() == minimumDate())
+            field->Clear();
+        else
+            field->SetAsDateTime(QDateTime(date(), QTime(0, 0)));
+    } catch (...) {
+        showing_ = false;
+        throw;
+    }
+    showing_ = false;
+}
+
+void TDBDateEdit::focusOutEvent(QFocusEvent* e) {
+    QDateEdit::focusOutEvent(e);
+    if (!leavesControl(e))
+        return;
+    if (!guarded([this] { UpdateRecord(); }))
+        return;
+    if (OnExit)
+        guarded(OnExit);
+}
+
+// --------------------------------------------------------------------------------- TDBComboBox
+
+TDBComboBox::TDBComboBox(QWidget* parent) : QComboBox(parent) {
+    setEditable(false);
+    connect(&link_, &TFieldDataLink::dataChanged, this, &TDBComboBox::showField);
+    connect(&link_, &TFieldDataLink::stateChanged, this, &TDBComboBox::applyReadOnly);
+    connectHandler(this, &QComboBox::activated, this, [this](int index) { chosen(index); });
+}
+
+TDBComboBox::~TDBComboBox() = default;
+
+void TDBComboBox::SetDataSource(data::TDataSource* source, const QString& fieldName) {
+    link_.FieldName = fieldName;
+    link_.SetDataSource(source);
+}
+
+void TDBComboBox::SetItems(const QStringList& items) {
+    QStringList list = items;
+    if (Sorted)
+        list.sort();
+    showing_ = true;
+    clear();
+    addItems(list);
+    showing_ = false;
+    showField();
+}
+
+void TDBComboBox::SetReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+    applyReadOnly();
+}
+
+void TDBComboBox::applyReadOnly() {
+    setEnabled(!readOnly_ && (!link_.DataSource() || link_.CanModify()));
+}
+
+void TDBComboBox::showField() {
+    if (showing_)
+        return;
+    showing_ = true;
+    TField* field = link_.Field();
+    setCurrentIndex(field ? findText(field->AsString().trimmed()) : -1);
+    showing_ = false;
+    applyReadOnly();
+}
+
+void TDBComboBox::chosen(int index) {
+    if (showing_)
+        return;
+    try {
+        if (!link_.Edit()) {
+            showField();
+            return;
+        }
+        link_.Field()->SetAsString(index < 0 ? QString() : itemText(index));
+    } catch (...) {
+        showField();
+        throw;
+    }
+    if (OnChange)
+        OnChange();
+}
+
+// --------------------------------------------------------------------------- TDBLookupComboBox
+
+TDBLookupComboBox::TDBLookupComboBox(QWidget* parent) : QComboBox(parent), list_(new TGridDataModel(this)) {
+    setEditable(false);
+    setModel(list_);
+    connect(list_, &QAbstractItemModel::modelReset, this, &TDBLookupComboBox::listChanged);
+    connect(&link_, &TFieldDataLink::dataChanged, this, &TDBLookupComboBox::showField);
+    connectHandler(this, &QComboBox::activated, this, [this](int index) { chosen(index); });
+}
+
+TDBLookupComboBox::~TDBLookupComboBox() = default;
+
+void TDBLookupComboBox::SetListSource(data::TDataSource* source, const QString& keyField,
+                                      const QString& listField) {
+    keyField_ = keyField;
+    listField_ = listField;
+    TGridDataModel::Column column;
+    column.fieldName = listField;
+    list_->setColumns({column});
+    list_->setDataSource(source);
+    listChanged();
+}
+
+void TDBLookupComboBox::SetDataSource(data::TDataSource* source, const QString& fieldName) {
+    link_.FieldName = fieldName;
+    link_.SetDataSource(source);
+}
+
+int TDBLookupComboBox::rowOfKey(const QVariant& key) const {
+    if (!key.isValid())
+        return -1;
+    list_->fetchAll();
+    for (int row = 0; row < list_->rowCount(); ++row) {
+        const QVariant value = list_->value(row, keyField_);
+        if (value.isValid() && (value == key || value.toString() == key.toString() ||
+                                (value.canConvert<double>() && key.canConvert<double>() &&
+                                 value.toDouble() == key.toDouble() && !value.toString().isEmpty())))
+            return row;
+    }
+    return -1;
+}
+
+void TDBLookupComboBox::listChanged() {
+    // The list was read again (opened, reopened): show the key kept, if the list still holds it.
+    showing_ = true;
+    list_->fetchAll();
+    setCurrentIndex(rowOfKey(key_));
+    showing_ = false;
+}
+
+QVariant TDBLookupComboBox::KeyValue() const {
+    return currentIndex() < 0 ? QVariant() : key_;
+}
+
+void TDBLookupComboBox::SetKeyValue(const QVariant& key) {
+    const int row = rowOfKey(key);
+    key_ = row < 0 ? QVariant() : list_->value(row, keyField_);
+    showing_ = true;
+    setCurrentIndex(row);
+    showing_ = false;
+    if (row >= 0 && list_->dataSet())
+        list_->dataSet()->SetRecNo(row + 1);
+}
+
+void TDBLookupComboBox::SetReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+    setEnabled(!readOnly);
+}
+
+void TDBLookupComboBox::chosen(int index) {
+    if (showing_ || index < 0)
+        return;
+    SetKeyValue(list_->value(index, keyField_));
+    if (link_.DataSource() && link_.Edit())
+        link_.Field()->SetValue(key_);
+}
+
+void TDBLookupComboBox::showField() {
+    if (!link_.DataSource())
+        return;
+    TField* field = link_.Field();
+    SetKeyValue(field ? field->Value() : QVariant());
+}
+
+void TDBLookupComboBox::hidePopup() {
+    QComboBox::hidePopup();
+    if (OnCloseUp)
+        guarded(OnCloseUp);
+}
+
+// ------------------------------------------------------------------------------------- TDBText
+
+TDBText::TDBText(QWidget* parent) : QLabel(parent) {
+    connect(&link_, &TFieldDataLink::dataChanged, this, &TDBText::showField);
+}
+
+TDBText::~TDBText() = default;
+
+void TDBText::SetDataSource(data::TDataSource* source, const QString& fieldName) {
+    link_.FieldName = fieldName;
+    link_.SetDataSource(source);
+}
+
+void TDBText::showField() {
+    TField* field = link_.Field();
+    setText(field ? field->DisplayText() : QString());
+}
+
+} // namespace tavro::ui
