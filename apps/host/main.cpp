@@ -4,6 +4,7 @@
 
 #include "console.h"
 #include "credentials.h"
+#include "host_export.h"
 #include "host_session.h"
 #include "hostdb.h"
 
@@ -55,6 +56,9 @@ void screenshotWhenShown(const QString& file) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // An export shows no window: unless told otherwise it runs on the offscreen platform.
+    if (tavro::hosting::exportRequested(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavro-host"));
     QCommandLineParser parser;
@@ -77,7 +81,16 @@ int main(int argc, char** argv) {
                       QStringLiteral("file")});
     parser.addOption({QStringLiteral("module"), QStringLiteral("The module to load."), QStringLiteral("file"),
                       QStringLiteral(TAVRO_MODULE_PATH)});
+    tavro::hosting::addExportOptions(parser);
     parser.process(app);
+    const bool exporting = tavro::hosting::exportRequested(parser);
+    if (exporting) {
+        const QString fault = tavro::hosting::checkExportOptions(parser);
+        if (!fault.isEmpty()) {
+            std::cerr << "tavro-host: " << fault.toStdString() << "\n";
+            return 2;
+        }
+    }
 
     const std::string db = parser.value(QStringLiteral("db")).toStdString();
     try {
@@ -107,6 +120,8 @@ int main(int argc, char** argv) {
                                                  parser.value(QStringLiteral("language")).toInt(),
                                                  parser.value(QStringLiteral("company")).toInt()};
         tavro::hosting::prepareSession(connection.handle(), settings);
+        if (exporting)
+            return tavro::hosting::runExport(parser, connection.handle());
 
         QByteArray modulePath = parser.value(QStringLiteral("module")).toLocal8Bit();
         void* module = dlopen(modulePath.constData(), RTLD_NOW | RTLD_LOCAL);
