@@ -1,7 +1,8 @@
 // The pending-samples report of a lot as a person reads it (PDF text through pdftotext): the groups
 // in their order, the header hidden for the samples not drawn at the order's closing, sums per group
 // and in total, the draw positions, empty box and address columns, LPAD cutting long codes, the
-// blank page of a lot without samples, and the preview it is shown in.
+// blank page of a lot without samples, and the preview it is shown in. Then the host program's
+// export without the screen: its options and refusals, and its CSV against the database's rows.
 
 #include "DBTables.h"
 #include "U_Preview.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace tavro::data;
@@ -86,22 +88,29 @@ protected:
     }
     void TearDown() override {
         database.DetachHandle();
-        if (qEnvironmentVariableIsSet("KEEP_PDF"))
+        // TAVRO_KEEP_PDF=folder keeps the reports written, to look at them (pdftoppm).
+        if (qEnvironmentVariableIsSet("TAVRO_KEEP_PDF"))
             for (const QString& f : QDir(dir.path()).entryList({"*.pdf"}))
                 QFile::copy(dir.filePath(f),
-                            qEnvironmentVariable("KEEP_PDF") + "/" + QString::number(++kept) + f);
+                            qEnvironmentVariable("TAVRO_KEEP_PDF") + "/" + QString::number(++kept) + f);
     }
 
     void exec(const char* sql) { Connection::borrow(host.admin()).exec(sql); }
 
+    // The lot's printable number, straight from the database's function with the lot's format.
     QString numeroLote(int lote) {
         TQuery q;
         q.DatabaseName = "Data_Base";
         q.SQL.SetText(
-            QStringLiteral("select substr(tavro_pcp.pkg_lote_separacao.etiqueta_lote(l.data_lote, "
-                           "pr.codigo_produto, l.sequencia_lote, 1), 1, 40) n from "
-                           "tavro_pcp.lote_separacao l, tavro_ven.produto pr where "
-                           "pr.sequencial_produto = l.sequencial_produto and l.id_lote_separacao = %1")
+            QStringLiteral(
+                "select substr(tavro_pcp.pkg_lote_separacao.etiqueta_lote(l.data_lote, pr.codigo_produto, "
+                "l.sequencia_lote, (select max(d.formatacao_lote) from tavro_pcp.pre_etiqueta p, "
+                "tavro_pcp.item_tabela_pcp it, tavro_ven.ordem_venda ov, tavro_pec.destino_abate d where "
+                "p.id_lote_separacao = l.id_lote_separacao and it.id_tabela_pcp = p.id_tabela_pcp and "
+                "it.sequencial_produto = l.sequencial_produto and ov.id_ordem_venda = it.id_ordem_venda "
+                "and d.id_destino_abate = ov.id_destino_abate)), 1, 40) n from tavro_pcp.lote_separacao "
+                "l, tavro_ven.produto pr where pr.sequencial_produto = l.sequencial_produto and "
+                "l.id_lote_separacao = %1")
                 .arg(lote));
         q.Open();
         return q.FieldByName("N").AsString();
@@ -310,6 +319,328 @@ TEST_F(LotReports, PendenciasShowsThePreviewAndReleasesIt) {
     tavro::ui::testing::clearModalActions();
     database.AttachHandle(connection.handle());
     lista->Free();
+}
+
+// ---------------------------------------------------------------- export without the screen
+
+// The records of a CSV file: UTF-8 after a byte-order mark, ';' between fields, RFC 4180 quoting,
+// CR LF after each record. A malformed file gives no records.
+std::vector<QStringList> readCsv(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = f.readAll();
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return {};
+    const QString text = QString::fromUtf8(bytes.mid(3));
+    std::vector<QStringList> records;
+    QStringList record;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                field += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"' && field.isEmpty()) {
+            quoted = true;
+        } else if (c == u';') {
+            record << field;
+            field.clear();
+        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            record << field;
+            records.push_back(record);
+            record.clear();
+            field.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    if (quoted || !field.isEmpty() || !record.isEmpty())
+        return {};
+    return records;
+}
+
+// A number as the report or the grid prints it in pt_BR ("1.234,500").
+double brazilianNumber(const QString& text) {
+    QString plain = text;
+    plain.remove(u'.').replace(u',', u'.');
+    bool ok = false;
+    const double value = plain.toDouble(&ok);
+    return ok ? value : std::nan("");
+}
+
+class HostExport : public LotReports {
+protected:
+    struct Run {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+
+    Run host(const QStringList& args, const std::string& user = "OPERADOR") {
+        QProcess p;
+        p.setProgram(QStringLiteral(TAVRO_HOST_PROGRAM));
+        p.setArguments(QStringList{"--db", QString::fromStdString(host_.path()), "--user",
+                                   QString::fromStdString(user), "--password",
+                                   QString::fromStdString(host_.password(user))} +
+                       args);
+        p.start();
+        if (!p.waitForFinished(60000))
+            return {};
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
+                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    // Rows straight from the database, every value as text (numbers as SQLite gives them).
+    std::vector<QStringList> directRows(const char* sql) {
+        Statement st(host_.admin(), sql);
+        std::vector<QStringList> rows;
+        while (st.step()) {
+            QStringList row;
+            for (int i = 0; i < st.columnCount(); ++i) {
+                const SqlValue v = st.column(i);
+                if (const auto* n = std::get_if<std::int64_t>(&v))
+                    row << QString::number(*n);
+                else if (const auto* d = std::get_if<double>(&v))
+                    row << QString::number(*d, 'g', 15);
+                else if (const auto* t = std::get_if<std::string>(&v))
+                    row << QString::fromStdString(*t);
+                else
+                    row << QString();
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    QString path(const QString& name) { return dir.filePath(name); }
+
+    const tavro::test::HostFixture& host_ = LotReports::host;
+};
+
+TEST_F(HostExport, OptionsAndRefusals) {
+    // Lots dated today and yesterday (the server's clock), for the default dates.
+    exec(R"SQL(
+INSERT INTO "TAVRO_PCP.LOTE_SEPARACAO" (ID_LOTE_SEPARACAO, CODIGO_EMPRESA, SEQUENCIAL_PRODUTO, DATA_LOTE,
+  SEQUENCIA_LOTE, PESO_LIMITE_LOTE, PESO_PRODUZIDO, TOTAL_AMOSTRAS, SITUACAO) VALUES
+  (1020, 1, 10, date('now', 'localtime') || ' 00:00:00', 20, 100, 1, 0, 'A'),
+  (1021, 1, 10, date('now', 'localtime', '-1 day') || ' 00:00:00', 21, 100, 1, 0, 'A');
+)SQL");
+    const QString nowhere = path("missing-folder/lotes.pdf");
+    struct Case {
+        const char* what;
+        QStringList args;
+        int exitCode;
+        const char* message; // on standard error, for a refusal
+        const char* user = "OPERADOR";
+    } const cases[] = {
+        {"pending samples as PDF", {"--export-pending", "1000", path("p.pdf")}, 0, ""},
+        {"pending samples as CSV, order and product",
+         {"--export-pending", "1000", path("p.csv"), "--order", "500", "--product", "100100"},
+         0,
+         ""},
+        {"lots as PDF",
+         {"--export-lots", path("l.pdf"), "--from", "14/12/2026", "--to", "16/12/2026"},
+         0,
+         ""},
+        {"lots as CSV, every situation",
+         {"--export-lots", path("l.CSV"), "--from", "14/12/2026", "--to", "16/12/2026", "--situations",
+          "afi"},
+         0,
+         ""},
+        {"lots with the screen's defaults", {"--export-lots", path("hoje.csv")}, 0, ""},
+        {"a day that does not exist",
+         {"--export-lots", path("x.pdf"), "--from", "31/02/2026"},
+         2,
+         "DD/MM/YYYY"},
+        {"a date in another form", {"--export-lots", path("x.pdf"), "--to", "2026-12-15"}, 2, "DD/MM/YYYY"},
+        {"an unknown situation",
+         {"--export-lots", path("x.pdf"), "--situations", "AX"},
+         2,
+         "unknown situation 'X'"},
+        {"an order that is no number", {"--export-lots", path("x.pdf"), "--order", "5a"}, 2, "whole number"},
+        {"an unknown production order: the screen's message",
+         {"--export-lots", path("x.pdf"), "--from", "14/12/2026", "--to", "16/12/2026", "--order", "999"},
+         1,
+         "Atenção! Ordem de Produção não cadastrada no Sistema para essa Empresa e Período!"},
+        {"an unknown product: the screen's message",
+         {"--export-lots", path("x.csv"), "--product", "999999"},
+         1,
+         "Atenção! Produto não cadastrado no Sistema!"},
+        {"a lot that does not exist",
+         {"--export-pending", "424242", path("x.pdf")},
+         1,
+         "lot 424242 does not exist"},
+        {"a lot that is no number", {"--export-pending", "abc", path("x.pdf")}, 2, "not 'abc'"},
+        {"a lot of a company the user may not see",
+         {"--export-pending", "1003", path("x.pdf")},
+         1,
+         "belongs to company 2, which the user CONSULTA may not see",
+         "CONSULTA"},
+        {"a company the user may not see",
+         {"--company", "3", "--export-lots", path("x.pdf")},
+         1,
+         "may not see company 3"},
+        {"a file that cannot be written", {"--export-pending", "1000", nowhere}, 1, "cannot write"},
+        {"a file of another kind", {"--export-lots", path("x.txt")}, 2, "must end in .pdf or .csv"},
+        {"the pending samples without their file", {"--export-pending", "1000"}, 2, "LOT FILE"},
+        {"a lot filter given to the pending samples",
+         {"--export-pending", "1000", path("x.pdf"), "--situations", "A"},
+         2,
+         "--situations belongs to --export-lots"},
+        {"both exports at once",
+         {"--export-lots", path("x.pdf"), "--export-pending", "1000", path("y.pdf")},
+         2,
+         "not both"},
+    };
+    const QByteArray earlier = "the earlier file";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool refused = c.exitCode != 0;
+        QString target;
+        for (const QString& a : c.args)
+            if (a.startsWith(dir.path()))
+                target = a;
+        if (refused && !target.isEmpty() && target != nowhere) {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(earlier);
+        }
+        const Run run = host(c.args, c.user);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        if (refused) {
+            EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message))) << run.err.toStdString();
+            if (!target.isEmpty() && target != nowhere) {
+                QFile f(target);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                EXPECT_EQ(f.readAll(), earlier) << "the earlier file is untouched";
+                f.close();
+                f.remove();
+            } else {
+                EXPECT_FALSE(QFile::exists(target));
+            }
+        } else {
+            EXPECT_TRUE(QFileInfo(target).size() > 0) << run.err.toStdString();
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).filter(QRegularExpression("^\\.")),
+                  QStringList{})
+            << "no temporary file is left behind";
+    }
+
+    // What the written files hold.
+    EXPECT_EQ(pdfPages(path("p.pdf")), 1);
+    EXPECT_TRUE(pdfLines(path("p.pdf")).contains("TOTAL 27 58,250"));
+    const QStringList listagem = pdfLines(path("l.pdf"));
+    ASSERT_FALSE(listagem.isEmpty());
+    EXPECT_TRUE(listagem.filter("Listagem Lotes de Produção").size() == 1)
+        << listagem.join('\n').toStdString();
+    const auto p = readCsv(path("p.csv"));
+    ASSERT_EQ(p.size(), 4u) << "the header and the three samples of order 500 and product 100100";
+    const auto lotes = readCsv(path("l.CSV"));
+    const auto doPeriodo = directRows(R"SQL(SELECT COUNT(*) FROM "TAVRO_PCP.LOTE_SEPARACAO"
+ WHERE CODIGO_EMPRESA = 1 AND DATA_LOTE BETWEEN '2026-12-14' AND '2026-12-16 23:59:59')SQL");
+    EXPECT_EQ(lotes.size(), 1 + doPeriodo[0][0].toULongLong())
+        << "the header and every lot of company 1 in the period";
+    const auto hoje = readCsv(path("hoje.csv"));
+    const auto deHoje =
+        directRows(R"SQL(SELECT COUNT(*) FROM "TAVRO_PCP.LOTE_SEPARACAO" WHERE CODIGO_EMPRESA = 1
+   AND DATA_LOTE = date('now', 'localtime') || ' 00:00:00' AND SITUACAO IN ('A', 'I'))SQL");
+    EXPECT_EQ(hoje.size(), 1 + deHoje[0][0].toULongLong()) << "the open and inconsistent lots dated today";
+    QStringList numeros;
+    for (const QStringList& row : hoje)
+        numeros << row.value(2);
+    EXPECT_TRUE(numeros.contains(numeroLote(1020))) << numeros.join(' ').toStdString();
+    EXPECT_FALSE(numeros.contains(numeroLote(1021))) << "yesterday's lot is not listed";
+}
+
+TEST_F(HostExport, CsvFieldsAreTheDatabaseRowsAsTheScreenShowsThem) {
+    // A description that needs quoting.
+    exec(
+        R"SQL(UPDATE "TAVRO_VEN.PRODUTO" SET DESCRICAO = 'Picanha; "Premium"' WHERE SEQUENCIAL_PRODUTO = 10;)SQL");
+    ASSERT_EQ(host({"--export-lots", path("lotes.csv"), "--from", "14/12/2026", "--to", "16/12/2026",
+                    "--situations", "AFI"})
+                  .exitCode,
+              0);
+    ASSERT_EQ(host({"--export-pending", "1000", path("pendencias.csv")}).exitCode, 0);
+
+    const auto lotes = readCsv(path("lotes.csv"));
+    ASSERT_FALSE(lotes.empty());
+    EXPECT_EQ(lotes[0], (QStringList{"Código Produto", "Descrição", "Número Lote", "Peso Limite",
+                                     "Peso Produzido", "Total Amostra", "Amostra a Separar"}));
+    const auto esperados = directRows(R"SQL(
+SELECT L.ID_LOTE_SEPARACAO, PR.CODIGO_PRODUTO, PR.DESCRICAO, L.PESO_LIMITE_LOTE, L.PESO_PRODUZIDO,
+       L.TOTAL_AMOSTRAS,
+       (SELECT COUNT(*) FROM "TAVRO_PCP.PRE_ETIQUETA" P WHERE P.ID_LOTE_SEPARACAO = L.ID_LOTE_SEPARACAO
+           AND P.AMOSTRA = 'S')
+  FROM "TAVRO_PCP.LOTE_SEPARACAO" L JOIN "TAVRO_VEN.PRODUTO" PR ON PR.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO
+ WHERE L.CODIGO_EMPRESA = 1 AND L.DATA_LOTE BETWEEN '2026-12-14' AND '2026-12-16 23:59:59'
+ ORDER BY L.SEQUENCIA_LOTE DESC)SQL");
+    ASSERT_EQ(lotes.size(), esperados.size() + 1);
+    const QRegularExpression peso("^\\d{1,3}(\\.\\d{3})*,\\d{3}$");
+    for (size_t i = 0; i < esperados.size(); ++i) {
+        const QStringList& csv = lotes[i + 1];
+        const QStringList& db = esperados[i];
+        SCOPED_TRACE("lot " + db[0].toStdString());
+        ASSERT_EQ(csv.size(), 7);
+        EXPECT_EQ(csv[0], db[1]);
+        EXPECT_EQ(csv[1], db[2]);
+        EXPECT_EQ(csv[2], numeroLote(db[0].toInt())) << "the lot number";
+        for (int col : {3, 4}) {
+            EXPECT_TRUE(peso.match(csv[col]).hasMatch()) << csv[col].toStdString();
+            EXPECT_DOUBLE_EQ(brazilianNumber(csv[col]), db[col].toDouble());
+        }
+        EXPECT_EQ(csv[5], db[5]);
+        EXPECT_EQ(csv[6], db[6]);
+    }
+
+    const auto pendencias = readCsv(path("pendencias.csv"));
+    ASSERT_FALSE(pendencias.empty());
+    EXPECT_EQ(pendencias[0],
+              (QStringList{"Grupo", "Pré Etiquetas", "Peças", "Peso", "Etiqueta Testeira", "Sorteio",
+                           "Data Coleta", "Câmara", "Descrição", "Endereço", "Descrição"}));
+    const auto amostras = directRows(R"SQL(
+SELECT COALESCE(P.AMOSTRA_SETADA_ENC_OP, 0), PR.CODIGO_PRODUTO, P.ID_PRE_ETIQUETA, P.PECAS, P.PESO_LIQUIDO,
+       LE.NUMERO_CAIXA, P.SEQUENCIA_ETIQUETA, P.ULTIMA_ETIQUETA_LOTE,
+       strftime('%d/%m/%Y %H:%M:%S', P.DATA_COLETA_AMOSTRA), C.CODIGO_CAMARA, C.DESCRICAO, E.BUSCA, E.DESCRICAO
+  FROM "TAVRO_PCP.PRE_ETIQUETA" P
+  JOIN "TAVRO_VEN.PRODUTO" PR ON PR.SEQUENCIAL_PRODUTO = P.SEQUENCIAL_PRODUTO
+  LEFT JOIN "TAVRO_PCP.PRODUCAO_AUTOMATICA" PA ON PA.ID_PRE_ETIQUETA = P.ID_PRE_ETIQUETA
+  LEFT JOIN "TAVRO_PCP.LOTE_ENTRADA" LE ON LE.ID_LOTE_ENTRADA = PA.ID_LOTE_ENTRADA
+  LEFT JOIN "TAVRO_MAT.ENDERECO_ALMOXARIFADO" E ON E.ID_ENDERECO_ALMOXARIFADO = LE.ID_ENDERECO_ALMOXARIFADO
+  LEFT JOIN "TAVRO_MAT.CAMARA" C ON C.ID_CAMARA = E.ID_CAMARA
+ WHERE P.ID_LOTE_SEPARACAO = 1000 AND P.AMOSTRA = 'S'
+ ORDER BY 1, P.SEQUENCIA_ETIQUETA)SQL");
+    ASSERT_EQ(pendencias.size(), amostras.size() + 1);
+    for (size_t i = 0; i < amostras.size(); ++i) {
+        const QStringList& csv = pendencias[i + 1];
+        const QStringList& db = amostras[i];
+        SCOPED_TRACE("pre-label " + db[2].toStdString());
+        ASSERT_EQ(csv.size(), 11);
+        EXPECT_EQ(csv[0],
+                  db[0] == "1" ? "Pré etiquetas sorteadas para amostragem no encerramento da O.P" : "");
+        EXPECT_EQ(csv[1], db[1].rightJustified(9, '0', true) + db[2].rightJustified(10, '0', true));
+        EXPECT_EQ(csv[2], db[3]);
+        EXPECT_DOUBLE_EQ(brazilianNumber(csv[3]), db[4].toDouble());
+        EXPECT_EQ(csv[4], db[5]);
+        EXPECT_EQ(csv[5], db[6] == "1" ? "Primeiro" : db[7] == "1" ? "Último" : "Aleatório");
+        EXPECT_EQ(csv[6], db[8]);
+        EXPECT_EQ(csv[7], db[9]);
+        EXPECT_EQ(csv[8], db[10]);
+        EXPECT_EQ(csv[9], db[11]);
+        EXPECT_EQ(csv[10], db[12]);
+    }
+    // The quoted description comes back whole.
+    QFile raw(path("lotes.csv"));
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(raw.readAll().contains("\"Picanha; \"\"Premium\"\"\""));
 }
 
 } // namespace
