@@ -442,16 +442,16 @@ void ExportaGradeCSV(ui::TGridTableView& grid, QIODevice& device) {
 
 namespace {
 
-// The lot screen whose print command writes its listing to a file instead of previewing it.
+// The lot screen whose print command hands its listing on instead of previewing it.
 class TF_SeparacaoLotesExportacao : public TF_SeparacaoLotes {
 public:
     using TF_SeparacaoLotes::TF_SeparacaoLotes;
-    QString arquivoPDF;
-    bool gravado = false;
+    std::function<void(framework::TF_Listagem5&)> usaListagem;
 
 protected:
     void MostraListagem(framework::TF_Listagem5& listagem) override {
-        gravado = listagem.ExportaPDF(arquivoPDF);
+        if (usaListagem)
+            usaListagem(listagem);
     }
 };
 
@@ -499,7 +499,11 @@ void naoGravou(const QString& fileName) {
 
 } // namespace
 
-void ExportaLotes(const FiltroLotes& filtro, const QString& fileName, FormatoExportacao formato) {
+namespace {
+
+// Builds the screen hidden, sets and checks its filters as the user would, runs its lot query and
+// hands it to `usa`.
+void ComTelaLotes(const FiltroLotes& filtro, const std::function<void(TF_SeparacaoLotesExportacao&)>& usa) {
     MensagensGuardadas mensagens;
     auto* tela = ui::TForm::Create<TF_SeparacaoLotesExportacao>(nullptr);
     auto* anterior = std::exchange(F_SeparacaoLotes, tela);
@@ -534,23 +538,39 @@ void ExportaLotes(const FiltroLotes& filtro, const QString& fileName, FormatoExp
         }
         tela->B_LocalizaClick();
         mensagens.confere();
-        if (formato == FormatoExportacao::PDF) {
-            tela->arquivoPDF = fileName;
-            tela->B_PrintClick();
-            mensagens.confere();
-            if (!tela->gravado)
-                naoGravou(fileName);
-        } else {
-            QFile arquivo(fileName);
-            abreArquivo(arquivo);
-            ExportaGradeCSV(*tela->grdLoteSeparacaoDBTableView1, arquivo);
-            fechaArquivo(arquivo);
-        }
+        usa(*tela);
+        mensagens.confere();
     } catch (...) {
         libera();
         throw;
     }
     libera();
+}
+
+} // namespace
+
+void ComListagemLotes(const FiltroLotes& filtro, const std::function<void(framework::TF_Listagem5&)>& usa) {
+    ComTelaLotes(filtro, [&](TF_SeparacaoLotesExportacao& tela) {
+        tela.usaListagem = usa;
+        tela.B_PrintClick();
+    });
+}
+
+void ExportaLotes(const FiltroLotes& filtro, const QString& fileName, FormatoExportacao formato) {
+    if (formato == FormatoExportacao::PDF) {
+        bool gravado = false;
+        ComListagemLotes(filtro,
+                         [&](framework::TF_Listagem5& listagem) { gravado = listagem.ExportaPDF(fileName); });
+        if (!gravado)
+            naoGravou(fileName);
+        return;
+    }
+    ComTelaLotes(filtro, [&](TF_SeparacaoLotesExportacao& tela) {
+        QFile arquivo(fileName);
+        abreArquivo(arquivo);
+        ExportaGradeCSV(*tela.grdLoteSeparacaoDBTableView1, arquivo);
+        fechaArquivo(arquivo);
+    });
 }
 
 void ExportaPendencias(const FiltroPendencias& filtro, const QString& fileName, FormatoExportacao formato) {

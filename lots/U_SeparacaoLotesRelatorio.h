@@ -30,11 +30,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
 class QIODevice;
 
+namespace tavro::framework {
+class TF_Listagem5;
+}
 namespace tavro::ui {
 class TForm;
 class TGridTableView;
@@ -117,6 +121,8 @@ public:
 // and checked as the user's would be, its lot query run - written as the screen's listing ("Listagem
 // Lotes de Produção", PDF) or as the grid's rows (CSV). Needs the module loaded and synchronised.
 void ExportaLotes(const FiltroLotes& filtro, const QString& fileName, FormatoExportacao formato);
+// The screen's listing for the filters, handed to `usa` while the screen (and its lot query) lives.
+void ComListagemLotes(const FiltroLotes& filtro, const std::function<void(framework::TF_Listagem5&)>& usa);
 // The pending-samples report of the lot as PDF, or its rows as CSV.
 void ExportaPendencias(const FiltroPendencias& filtro, const QString& fileName, FormatoExportacao formato);
 
