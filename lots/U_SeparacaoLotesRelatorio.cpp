@@ -1,13 +1,22 @@
 #include "U_SeparacaoLotesRelatorio.h"
 
+#include "NumEdit.h"
+#include "U_Listagem5.h"
 #include "U_Preview.h"
+#include "U_SeparacaoLotes.h"
+#include "db_controls.h"
 #include "grid_model.h"
 #include "grid_table_view.h"
 #include "report_engine.h"
 #include "report_output.h"
+#include "ui_application.h"
+#include "ui_dialogs.h"
 #include "ui_form.h"
 
+#include <QCheckBox>
+#include <QFile>
 #include <QIODevice>
+#include <QLineEdit>
 
 #include <stdexcept>
 
@@ -429,6 +438,153 @@ void ExportaGradeCSV(ui::TGridTableView& grid, QIODevice& device) {
     if (home > 0)
         dataSet->SetRecNo(home);
     dataSet->EnableControls();
+}
+
+namespace {
+
+// The lot screen whose print command hands its listing on instead of previewing it.
+class TF_SeparacaoLotesExportacao : public TF_SeparacaoLotes {
+public:
+    using TF_SeparacaoLotes::TF_SeparacaoLotes;
+    std::function<void(framework::TF_Listagem5&)> usaListagem;
+
+protected:
+    void MostraListagem(framework::TF_Listagem5& listagem) override {
+        if (usaListagem)
+            usaListagem(listagem);
+    }
+};
+
+// While it lives, the messages the screen would show are kept instead (answered with OK).
+class MensagensGuardadas {
+public:
+    MensagensGuardadas()
+        : anterior_(ui::setDialogHook([this](const ui::DialogRequest& pedido) {
+              textos << pedido.text;
+              return ui::mrOk;
+          })) {}
+    ~MensagensGuardadas() { ui::setDialogHook(anterior_); }
+    MensagensGuardadas(const MensagensGuardadas&) = delete;
+    MensagensGuardadas& operator=(const MensagensGuardadas&) = delete;
+
+    // Raises the first message kept as the refusal of the export.
+    void confere() const {
+        if (!textos.isEmpty())
+            throw ErroExportacao(textos.first().toStdString());
+    }
+
+    QStringList textos;
+
+private:
+    ui::DialogHook anterior_;
+};
+
+void abreArquivo(QFile& arquivo) {
+    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw ErroExportacao(QStringLiteral("cannot write %1: %2")
+                                 .arg(arquivo.fileName(), arquivo.errorString())
+                                 .toStdString());
+}
+
+void fechaArquivo(QFile& arquivo) {
+    if (!arquivo.flush() || (arquivo.close(), arquivo.error() != QFileDevice::NoError))
+        throw ErroExportacao(QStringLiteral("cannot write %1: %2")
+                                 .arg(arquivo.fileName(), arquivo.errorString())
+                                 .toStdString());
+}
+
+void naoGravou(const QString& fileName) {
+    throw ErroExportacao(QStringLiteral("cannot write %1").arg(fileName).toStdString());
+}
+
+} // namespace
+
+namespace {
+
+// Builds the screen hidden, sets and checks its filters as the user would, runs its lot query and
+// hands it to `usa`.
+void ComTelaLotes(const FiltroLotes& filtro, const std::function<void(TF_SeparacaoLotesExportacao&)>& usa) {
+    MensagensGuardadas mensagens;
+    auto* tela = ui::TForm::Create<TF_SeparacaoLotesExportacao>(nullptr);
+    auto* anterior = std::exchange(F_SeparacaoLotes, tela);
+    auto libera = [&] {
+        F_SeparacaoLotes = anterior;
+        // Hidden before it is freed, as a modal showing leaves it (freeing a shown form fails in Qt's
+        // accessibility bookkeeping).
+        tela->Hide();
+        tela->Free();
+    };
+    try {
+        // Showing sets the company, the server's date in both fields and runs the query once.
+        tela->Show();
+        mensagens.confere();
+        if (filtro.DATA_INICIAL)
+            tela->edtPeriodoIni->SetDate(*filtro.DATA_INICIAL);
+        if (filtro.DATA_FINAL)
+            tela->edtPeriodoFin->SetDate(*filtro.DATA_FINAL);
+        tela->edtOrdemProducao->SetValue(filtro.ID_TABELA_PCP);
+        tela->edtProduto->setText(filtro.CODIGO_PRODUTO);
+        tela->chkAbertos->setChecked(filtro.SITUACOES.contains(u'A'));
+        tela->chkFechados->setChecked(filtro.SITUACOES.contains(u'F'));
+        tela->chkInconsistentes->setChecked(filtro.SITUACOES.contains(u'I'));
+        // The fields are checked as when the user leaves them: an unknown order or product is
+        // refused with the screen's message.
+        try {
+            tela->edtOrdemProducaoExit();
+            tela->edtProdutoExit();
+        } catch (const ui::EAbort&) {
+            mensagens.confere();
+            throw;
+        }
+        tela->B_LocalizaClick();
+        mensagens.confere();
+        usa(*tela);
+        mensagens.confere();
+    } catch (...) {
+        libera();
+        throw;
+    }
+    libera();
+}
+
+} // namespace
+
+void ComListagemLotes(const FiltroLotes& filtro, const std::function<void(framework::TF_Listagem5&)>& usa) {
+    ComTelaLotes(filtro, [&](TF_SeparacaoLotesExportacao& tela) {
+        tela.usaListagem = usa;
+        tela.B_PrintClick();
+    });
+}
+
+void ExportaLotes(const FiltroLotes& filtro, const QString& fileName, FormatoExportacao formato) {
+    if (formato == FormatoExportacao::PDF) {
+        bool gravado = false;
+        ComListagemLotes(filtro,
+                         [&](framework::TF_Listagem5& listagem) { gravado = listagem.ExportaPDF(fileName); });
+        if (!gravado)
+            naoGravou(fileName);
+        return;
+    }
+    ComTelaLotes(filtro, [&](TF_SeparacaoLotesExportacao& tela) {
+        QFile arquivo(fileName);
+        abreArquivo(arquivo);
+        ExportaGradeCSV(*tela.grdLoteSeparacaoDBTableView1, arquivo);
+        fechaArquivo(arquivo);
+    });
+}
+
+void ExportaPendencias(const FiltroPendencias& filtro, const QString& fileName, FormatoExportacao formato) {
+    TRelatorioPendencias relatorio;
+    relatorio.AbreRelatorio(filtro);
+    if (formato == FormatoExportacao::PDF) {
+        if (!relatorio.ExportaPDF(fileName))
+            naoGravou(fileName);
+        return;
+    }
+    QFile arquivo(fileName);
+    abreArquivo(arquivo);
+    relatorio.ExportaCSV(arquivo);
+    fechaArquivo(arquivo);
 }
 
 } // namespace tavro::lots

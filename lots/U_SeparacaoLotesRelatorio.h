@@ -25,12 +25,20 @@
 #include "query_data_source.h"
 #include "report.h"
 
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
 class QIODevice;
 
+namespace tavro::framework {
+class TF_Listagem5;
+}
 namespace tavro::ui {
 class TForm;
 class TGridTableView;
@@ -88,5 +96,34 @@ void ExportaGradeCSV(ui::TGridTableView& grid, QIODevice& device);
 
 // One CSV line (fields quoted where needed, CR LF at the end).
 QString LinhaCSV(const QStringList& campos);
+
+// ---- export without the screen (the host's --export-lots and --export-pending)
+
+enum class FormatoExportacao { PDF, CSV };
+
+// The filters of the lot list; the company is the session's current one, as when the screen opens.
+struct FiltroLotes {
+    std::optional<QDate> DATA_INICIAL; // none = the server's date, as the screen starts
+    std::optional<QDate> DATA_FINAL;
+    double ID_TABELA_PCP = 0;                     // 0 = every order
+    QString CODIGO_PRODUTO = QStringLiteral("0"); // "0" = every product
+    QString SITUACOES = QStringLiteral("AI");     // the ticked situations: letters of A, F, I
+};
+
+// A refusal of the export: the screen's own message for a filter it does not accept, or a file
+// that cannot be written.
+class ErroExportacao : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The lot list as the screen shows it for the filters - the screen built hidden, its filters set
+// and checked as the user's would be, its lot query run - written as the screen's listing ("Listagem
+// Lotes de Produção", PDF) or as the grid's rows (CSV). Needs the module loaded and synchronised.
+void ExportaLotes(const FiltroLotes& filtro, const QString& fileName, FormatoExportacao formato);
+// The screen's listing for the filters, handed to `usa` while the screen (and its lot query) lives.
+void ComListagemLotes(const FiltroLotes& filtro, const std::function<void(framework::TF_Listagem5&)>& usa);
+// The pending-samples report of the lot as PDF, or its rows as CSV.
+void ExportaPendencias(const FiltroPendencias& filtro, const QString& fileName, FormatoExportacao formato);
 
 } // namespace tavro::lots

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev qt6-base-dev-tools libgl-dev
           libsqlite3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
-          xvfb xauth poppler-utils fonts-dejavu-core
+          xvfb xauth poppler-utils fonts-dejavu-core fonts-liberation
           locales qt6-translations-l10n)
 missing=()
 for p in "${packages[@]}"; do

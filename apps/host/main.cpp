@@ -4,6 +4,7 @@
 
 #include "console.h"
 #include "credentials.h"
+#include "host_export.h"
 #include "host_session.h"
 #include "hostdb.h"
 #include "sqlite_db.h"
@@ -77,6 +78,9 @@ bool companyPermitted(sqlite3* db, int company) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // An export shows no window: unless told otherwise it runs on the offscreen platform.
+    if (tavro::hosting::exportRequested(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavro-host"));
     QCommandLineParser parser;
@@ -103,7 +107,16 @@ int main(int argc, char** argv) {
                       QStringLiteral("file")});
     parser.addOption({QStringLiteral("module"), QStringLiteral("The module to load."), QStringLiteral("file"),
                       QStringLiteral(TAVRO_MODULE_PATH)});
+    tavro::hosting::addExportOptions(parser);
     parser.process(app);
+    const bool exporting = tavro::hosting::exportRequested(parser);
+    if (exporting) {
+        const QString fault = tavro::hosting::checkExportOptions(parser);
+        if (!fault.isEmpty()) {
+            std::cerr << "tavro-host: " << fault.toStdString() << "\n";
+            return 2;
+        }
+    }
 
     const auto language = wholeNumber(parser.value(QStringLiteral("language")), 1, 3);
     if (!language) {
@@ -156,6 +169,8 @@ int main(int argc, char** argv) {
         tavro::hosting::SessionSettings settings{QString::fromStdString(db), user.toUpper(), password,
                                                  *language, *company};
         tavro::hosting::prepareSession(connection.handle(), settings);
+        if (exporting)
+            return tavro::hosting::runExport(parser, connection.handle());
 
         QByteArray modulePath = parser.value(QStringLiteral("module")).toLocal8Bit();
         void* module = dlopen(modulePath.constData(), RTLD_NOW | RTLD_LOCAL);
