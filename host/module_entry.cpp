@@ -1,6 +1,7 @@
 #include "module_entry.h"
 
 #include "U_Datamodule_Library.h"
+#include "U_Erro.h"
 #include "U_SeparacaoLotes.h"
 #include "U_TAVRO.h"
 #include "format_settings.h"
@@ -23,6 +24,7 @@ void ModuleLoad() {
                             {login.userName.toStdString(), login.password.toStdString()});
     });
     // The global forms of the module join here, in their order, before the data module.
+    ui::Application::CreateForm(errors::F_Erro);
     DataModule_Library = new session::TDataModule_Library();
     data::FormatSettings settings = data::FormatSettings::fromLocale(QLocale::system());
     settings.shortDateFormat = QStringLiteral("dd/mm/yyyy");
@@ -46,6 +48,8 @@ int languageFromParams(const QStringList& params) {
 }
 
 void DBSync(sqlite3* DatabaseHandle) {
+    // From here on every error that escapes a handler of the module's forms is translated.
+    ui::Application::OnException = errors::TranslateEvent();
     auto& database = DataModule_Library->Database1;
     database.CloseDataSets();
     if (database.Connected())
@@ -97,6 +101,8 @@ void ExibeSeparacaoLotes(ui::TForm* screen, bool Modal, const std::function<QDat
 void LibExit() {
     // No error may reach a form that is about to be freed.
     ui::Application::clearOnException();
+    if (errors::TF_Erro* form = std::exchange(errors::F_Erro, nullptr))
+        form->Free();
     delete std::exchange(DataModule_Library, nullptr);
     // Forms still owned by the application (a modeless screen left open) go before the library does.
     ui::Application::DestroyForms();
