@@ -1,5 +1,9 @@
 #include "module_entry.h"
 
+#include "C_PesquisaGlobal.h"
+#include "C_PesquisaGlobal2.h"
+#include "C_PesquisaGlobal5.h"
+#include "C_PesquisaGlobal5Report.h"
 #include "U_Datamodule_Library.h"
 #include "U_Erro.h"
 #include "U_SeparacaoLotes.h"
@@ -23,7 +27,11 @@ void ModuleLoad() {
         return hostdb::open(login.serverName.toStdString(),
                             {login.userName.toStdString(), login.password.toStdString()});
     });
-    // The global forms of the module join here, in their order, before the data module.
+    // The global forms of the module, in their order, before the data module.
+    ui::Application::CreateForm(search::F_PesquisaGlobal);
+    ui::Application::CreateForm(search::F_PesquisaGlobal2);
+    ui::Application::CreateForm(search::F_PesquisaGlobal5);
+    ui::Application::CreateForm(search::F_PesquisaGlobal5Report);
     ui::Application::CreateForm(errors::F_Erro);
     DataModule_Library = new session::TDataModule_Library();
     data::FormatSettings settings = data::FormatSettings::fromLocale(QLocale::system());
@@ -98,11 +106,25 @@ void ExibeSeparacaoLotes(ui::TForm* screen, bool Modal, const std::function<QDat
     destroy();
 }
 
+namespace {
+
+// Takes the form out of its global reference, then frees it.
+template <class T> void FreeGlobal(T*& reference) {
+    if (T* form = std::exchange(reference, nullptr))
+        form->Free();
+}
+
+} // namespace
+
 void LibExit() {
     // No error may reach a form that is about to be freed.
     ui::Application::clearOnException();
-    if (errors::TF_Erro* form = std::exchange(errors::F_Erro, nullptr))
-        form->Free();
+    // Each reference is emptied before its object is freed, in the order of creation.
+    FreeGlobal(search::F_PesquisaGlobal);
+    FreeGlobal(search::F_PesquisaGlobal2);
+    FreeGlobal(search::F_PesquisaGlobal5);
+    FreeGlobal(search::F_PesquisaGlobal5Report);
+    FreeGlobal(errors::F_Erro);
     delete std::exchange(DataModule_Library, nullptr);
     // Forms still owned by the application (a modeless screen left open) go before the library does.
     ui::Application::DestroyForms();

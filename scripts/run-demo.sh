@@ -5,6 +5,9 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/install-deps.sh"
 "$here/scripts/build.sh"
+# A plant works in Portuguese (Brazil): numbers, dates and Qt's own dialogs follow this locale, which
+# install-deps.sh generates where it is missing.
+export LANG=pt_BR.UTF-8 LC_ALL=pt_BR.UTF-8 LANGUAGE=pt_BR:pt
 build="${BUILD_DIR:-$here/build}"
 data="${XDG_DATA_HOME:-$HOME/.local/share}/tavro"
 db="${TAVRO_DB:-$data/demo.db}"

@@ -50,27 +50,6 @@ bool isInteger(const QVariant& v) {
     return isNumber(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
 }
 
-// How a field value prints: numbers through the picture format, dates as day/month/year.
-QString displayText(const QVariant& v, const QString& format, const QLocale& locale) {
-    if (!v.isValid() || v.isNull())
-        return {};
-    if (isNumber(v)) {
-        if (format.isEmpty() && isInteger(v))
-            return QString::number(v.toLongLong());
-        return formatFloat(format, v.toDouble(), locale);
-    }
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate().toString(format.isEmpty() ? QStringLiteral("dd/MM/yyyy") : format);
-    if (v.typeId() == QMetaType::QDateTime) {
-        const QDateTime dt = v.toDateTime();
-        if (!format.isEmpty())
-            return dt.toString(format);
-        return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("dd/MM/yyyy"))
-                                        : dt.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
-    }
-    return v.toString();
-}
-
 // Lines of text broken at spaces to fit width; a word longer than the width keeps a line of its own.
 QStringList wrapText(const QString& text, const QFontMetricsF& fm, double width) {
     QStringList lines;
@@ -93,6 +72,26 @@ QStringList wrapText(const QString& text, const QFontMetricsF& fm, double width)
 }
 
 } // namespace
+
+QString displayText(const QVariant& v, const QString& format, const QLocale& locale) {
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (isNumber(v)) {
+        if (format.isEmpty() && isInteger(v))
+            return QString::number(v.toLongLong());
+        return formatFloat(format, v.toDouble(), locale);
+    }
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(format.isEmpty() ? QStringLiteral("dd/MM/yyyy") : format);
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = v.toDateTime();
+        if (!format.isEmpty())
+            return dt.toString(format);
+        return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("dd/MM/yyyy"))
+                                        : dt.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    }
+    return v.toString();
+}
 
 struct ReportEngine::State {
     enum class Step { Start, RowStart, Footers, Headers, Detail, Summary, Done };

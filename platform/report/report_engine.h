@@ -79,6 +79,10 @@ struct Page {
     QStringList textsOf(const QString& elementName) const;
 };
 
+// How a field value prints in a report: numbers through the picture format, dates as day/month/year
+// (with the time when it is not midnight), an empty text for null.
+QString displayText(const QVariant& value, const QString& format, const QLocale& locale);
+
 class ReportEngine {
 public:
     explicit ReportEngine(Report& report, QLocale locale = QLocale());

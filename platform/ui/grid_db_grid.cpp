@@ -27,8 +27,7 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new TGridDataMode
     });
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { emit DblClick(); });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
-        if (defaultColumns_ && model_->dataSet() && model_->dataSet()->Active() &&
-            model_->dataSet()->FieldCount() != ColumnCount())
+        if (defaultColumnsStale())
             makeDefaultColumns();
     });
 }
@@ -53,6 +52,20 @@ TDBGridColumn& TDBGrid::AddColumn(const QString& fieldName) {
     return *columns_.back();
 }
 
+// The default columns are made again when the dataset's fields are no longer theirs (another
+// statement with as many columns as the last one included).
+bool TDBGrid::defaultColumnsStale() const {
+    const data::TDataSet* ds = model_->dataSet();
+    if (!defaultColumns_ || !ds || !ds->Active())
+        return false;
+    if (ds->FieldCount() != ColumnCount())
+        return true;
+    for (int f = 0; f < ds->FieldCount(); ++f)
+        if (ds->Fields(f).FieldName() != Columns(f).FieldName)
+            return true;
+    return false;
+}
+
 void TDBGrid::makeDefaultColumns() {
     columns_.clear();
     if (data::TDataSet* ds = model_->dataSet(); ds && ds->Active()) {
@@ -70,8 +83,7 @@ void TDBGrid::makeDefaultColumns() {
 }
 
 void TDBGrid::EndUpdate() {
-    if (defaultColumns_ && model_->dataSet() && model_->dataSet()->Active() &&
-        model_->dataSet()->FieldCount() != ColumnCount()) {
+    if (defaultColumnsStale()) {
         makeDefaultColumns();
         return;
     }

@@ -54,6 +54,7 @@ signals:
 
 private:
     void makeDefaultColumns();
+    bool defaultColumnsStale() const;
 
     std::vector<std::unique_ptr<TDBGridColumn>> columns_;
     TGridDataModel* model_;

@@ -1,0 +1,173 @@
+#include "SeparacaoLotesSQL.h"
+
+#include "format_settings.h"
+
+#include <cmath>
+
+namespace tavro::lots {
+
+QStringList SqlMainTable() {
+    return {
+        QStringLiteral("select tmp.*,"),
+        QStringLiteral(
+            "       SUBSTR( tavro_pcp.pkg_lote_separacao.ETIQUETA_LOTE( tmp.data_lote , tmp.codigo_produto , "
+            "tmp.sequencia_lote ,tmp.formatacao_lote ), 1, 40 ) NUMERO_LOTE"),
+        QStringLiteral("  from (select l.id_lote_separacao,"),
+        QStringLiteral("               pr.codigo_produto,"),
+        QStringLiteral("               pr.descricao,"),
+        QStringLiteral("               l.peso_limite_lote,"),
+        QStringLiteral("               l.peso_produzido,"),
+        QStringLiteral("               l.total_amostras,"),
+        QStringLiteral("               l.data_lote,"),
+        QStringLiteral("               l.sequencia_lote,"),
+        QStringLiteral("               L.USUARIO_ALTERACAO_PESO,"),
+        QStringLiteral("               L.DATA_ALTERACAO_PESO,"),
+        QStringLiteral("               case when (l.peso_produzido >= l.peso_limite_lote) then 1 else 0 end "
+                       "lote_completo,"),
+        QStringLiteral("               (select count(*)"),
+        QStringLiteral("                  from tavro_pcp.pre_etiqueta pe"),
+        QStringLiteral("                 where pe.id_lote_separacao = l.id_lote_separacao"),
+        QStringLiteral("                   and pe.amostra = 'S') total_amostras_geradas,"),
+        QStringLiteral("               (select max(d.formatacao_lote)"),
+        QStringLiteral("                  from tavro_pcp.pre_etiqueta p, tavro_pcp.item_tabela_pcp it,"),
+        QStringLiteral("                       tavro_ven.ordem_venda ov, tavro_pec.destino_abate d"),
+        QStringLiteral("                 where p.id_lote_separacao = l.id_lote_separacao"),
+        QStringLiteral("                   and it.id_tabela_pcp = p.id_tabela_pcp"),
+        QStringLiteral("                   and it.sequencial_produto = l.sequencial_produto"),
+        QStringLiteral("                   and ov.id_ordem_venda = it.id_ordem_venda"),
+        QStringLiteral("                   and d.id_destino_abate = ov.id_destino_abate) formatacao_lote,"),
+        QStringLiteral("               l.situacao"),
+        QStringLiteral("          from tavro_ven.produto pr, tavro_pcp.lote_separacao l"),
+        QStringLiteral("         where pr.sequencial_produto = l.sequencial_produto"),
+        QStringLiteral("           and l.data_lote between :data_inicial and :data_final"),
+        QStringLiteral(
+            "           and l.situacao in (select caracter from tavro.clausula_in where chave = 1 )"),
+        QStringLiteral("           and l.codigo_empresa = :codigo_empresa"),
+        QStringLiteral("           and pr.codigo_produto = decode(:codigo_produto , '0' ,pr.codigo_produto , "
+                       ":codigo_produto )"),
+        QStringLiteral("           and l.id_lote_separacao in (select distinct p.id_lote_separacao"),
+        QStringLiteral("                                         from tavro_pcp.pre_etiqueta p"),
+        QStringLiteral(
+            "                                        where p.id_lote_separacao = l.id_lote_separacao"),
+        QStringLiteral("                                          and p.id_tabela_pcp = :id_tabela_pcp"),
+        QStringLiteral("                                       union"),
+        QStringLiteral(
+            "                                       select l.id_lote_separacao from dual where 0 = "
+            ":id_tabela_pcp)"),
+        QStringLiteral("       ) tmp"),
+        QStringLiteral(" order by tmp.sequencia_lote desc"),
+    };
+}
+
+QStringList SqlUpdMainTable() {
+    return {
+        QStringLiteral("UPDATE TAVRO_PCP.LOTE_SEPARACAO "),
+        QStringLiteral("   SET PESO_LIMITE_LOTE = :PESO_LIMITE_LOTE,"),
+        QStringLiteral("       DATA_ALTERACAO_PESO = :DATA_ALTERACAO_PESO,"),
+        QStringLiteral("       USUARIO_ALTERACAO_PESO = :USUARIO_ALTERACAO_PESO"),
+        QStringLiteral("WHERE ID_LOTE_SEPARACAO = :OLD_ID_LOTE_SEPARACAO"),
+    };
+}
+
+QStringList SqlEmpresa() {
+    return {
+        QStringLiteral("SELECT E.CODIGO_EMPRESA,"),
+        QStringLiteral("       E.CODIGO_EMPRESA || ' - ' ||  E.RAZAO_SOCIAL  RAZAO_SOCIAL"),
+        QStringLiteral("  FROM TAVRO_FIS.EMPRESA E"),
+        QStringLiteral(
+            " WHERE E.CODIGO_EMPRESA IN (SELECT X.CODIGO_EMPRESA FROM TAVRO.EMPRESAS_PERMITIDAS X)"),
+    };
+}
+
+QStringList SqlPreEtiqueta() {
+    return {
+        QStringLiteral("select z.*"),
+        QStringLiteral(
+            "  from (select t.id_pre_etiqueta, t.sequencia_etiqueta, t.data_criacao, t.usuario_criacao,"),
+        QStringLiteral("               le.numero_caixa, t.peso_liquido, nvl(t.amostra, 'N') amostra, "
+                       "t.amostra_automatica,"),
+        QStringLiteral("               t.data_separacao_amostra, t.user_separacao_amostra,"),
+        QStringLiteral("               to_Char(t.data_criacao , 'HH24:SS') hora_pesagem,"),
+        QStringLiteral("               decode(nvl(t.amostra, 'N'), 'S', 1, 0) selecionado_amostra"),
+        QStringLiteral("          from tavro_pcp.pre_etiqueta t, tavro_pcp.producao_automatica p, "
+                       "tavro_pcp.lote_entrada le"),
+        QStringLiteral("         where t.id_lote_separacao = :id_lote_separacao"),
+        QStringLiteral("           and t.id_pre_etiqueta = p.id_pre_etiqueta"),
+        QStringLiteral("           and le.id_lote_entrada = p.id_lote_entrada"),
+        QStringLiteral("        union all"),
+        QStringLiteral(
+            "        select t.id_pre_etiqueta, t.sequencia_etiqueta, t.data_criacao, t.usuario_criacao,"),
+        QStringLiteral("               '' numero_caixa, t.peso_liquido, nvl(t.amostra, 'N') amostra, "
+                       "t.amostra_automatica,"),
+        QStringLiteral("               t.data_separacao_amostra, t.user_separacao_amostra,"),
+        QStringLiteral("               to_Char(t.data_criacao , 'HH24:SS') hora_pesagem,"),
+        QStringLiteral("               decode(nvl(t.amostra, 'N'), 'S', 1, 0) selecionado_amostra"),
+        QStringLiteral("          from tavro_pcp.pre_etiqueta t"),
+        QStringLiteral("         where t.id_lote_separacao = :id_lote_separacao"),
+        QStringLiteral("           and not exists (select 1"),
+        QStringLiteral("                             from tavro_pcp.producao_automatica p"),
+        QStringLiteral("                            where p.id_pre_etiqueta = t.id_pre_etiqueta"),
+        QStringLiteral("                              and p.id_lote_entrada is not null)) z"),
+        QStringLiteral(" order by z.sequencia_etiqueta"),
+    };
+}
+
+QStringList SqlUpdPreEtiqueta() {
+    return {
+        QStringLiteral("UPDATE TAVRO_PCP.PRE_ETIQUETA "),
+        QStringLiteral("   SET AMOSTRA = :AMOSTRA,"),
+        QStringLiteral("       AMOSTRA_AUTOMATICA = :AMOSTRA_AUTOMATICA,"),
+        QStringLiteral("       DATA_SEPARACAO_AMOSTRA = :DATA_SEPARACAO_AMOSTRA,"),
+        QStringLiteral("       USER_SEPARACAO_AMOSTRA = :USER_SEPARACAO_AMOSTRA"),
+        QStringLiteral("WHERE ID_PRE_ETIQUETA = :OLD_ID_PRE_ETIQUETA "),
+    };
+}
+
+QString QuotedStr(const QString& text) {
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+QString QuotedDate(const QDate& date) {
+    return QuotedStr(data::dateToStr(date));
+}
+
+QString SqlNumber(double value) {
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15)
+        return QString::number(static_cast<qint64>(value));
+    return QString::number(value, 'g', 15);
+}
+
+QString SqlPesquisaOrdemProducao(const QDate& inicio, const QDate& fim, double empresa) {
+    return QStringLiteral("select op.id_tabela_pcp \"Ordem Produção\",\n"
+                          "       op.data_programacao \"Data Programação\",\n"
+                          "       op.descricao \"Descrição\"\n"
+                          "  from tavro_pcp.tabela_pcp op\n"
+                          " where op.data_programacao between %1 and %2\n"
+                          "   and op.codigo_empresa = %3\n"
+                          " order by op.data_programacao desc")
+        .arg(QuotedDate(inicio), QuotedDate(fim), SqlNumber(empresa));
+}
+
+QString SqlPesquisaProduto(double ordemProducao) {
+    const QString ordem = SqlNumber(ordemProducao);
+    return QStringLiteral("select pr.codigo_produto \"Código\",\n"
+                          "       pr.descricao \"Descrição\"\n"
+                          "  from tavro_ven.produto pr\n"
+                          " where (pr.sequencial_produto in (select it.sequencial_produto\n"
+                          "                                    from tavro_pcp.item_tabela_pcp it\n"
+                          "                                   where it.id_tabela_pcp = %1)\n"
+                          "        or 0 = %1)\n"
+                          "union\n"
+                          "select '0' \"Código\", '<Todos>' \"Descrição\" from dual\n"
+                          " order by \"Código\"")
+        .arg(ordem);
+}
+
+QString CondicaoOrdemProducao(double empresa, const QDate& inicio, const QDate& fim) {
+    return QStringLiteral("codigo_empresa = %1 and data_programacao between %2 and %3")
+        .arg(SqlNumber(empresa), QuotedDate(inicio), QuotedDate(fim));
+}
+
+} // namespace tavro::lots

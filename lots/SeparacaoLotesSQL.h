@@ -1,0 +1,38 @@
+#pragma once
+// The statements of the production-lot screens: the lot list and its company list, the pre-labels of
+// a lot, the statements that write them back, and the texts handed to the search dialog and to the
+// look-ups of the filter fields.
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace tavro::lots {
+
+// The lot list of one company, period, product, production order and the situations stored under
+// key 1 of TAVRO.CLAUSULA_IN; newest lot sequence first.
+QStringList SqlMainTable();
+// The modify statement of the lot list: weight limit and who changed it when.
+QStringList SqlUpdMainTable();
+// The companies the user may work with: code and "code - name".
+QStringList SqlEmpresa();
+// The pre-labels of a lot, with the box number of those that came from an entry lot.
+QStringList SqlPreEtiqueta();
+// The modify statement of a pre-label's sample mark.
+QStringList SqlUpdPreEtiqueta();
+
+// A text as an SQL literal: enclosed in single quotes, inner quotes doubled.
+QString QuotedStr(const QString& text);
+// A date as a quoted literal in the module's short date format ('15/12/2026').
+QString QuotedDate(const QDate& date);
+// A number written into SQL text: digits with '.' as the decimal point, whatever the workstation.
+QString SqlNumber(double value);
+
+// The production orders of a company programmed in a period, newest first, for the search dialog.
+QString SqlPesquisaOrdemProducao(const QDate& inicio, const QDate& fim, double empresa);
+// The products of a production order (every product for order 0), plus the "<Todos>" row.
+QString SqlPesquisaProduto(double ordemProducao);
+// The extra condition of the production-order look-up: the company and the period.
+QString CondicaoOrdemProducao(double empresa, const QDate& inicio, const QDate& fim);
+
+} // namespace tavro::lots

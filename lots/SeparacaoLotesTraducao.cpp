@@ -1,0 +1,141 @@
+#include "SeparacaoLotesTraducao.h"
+
+namespace tavro::lots {
+
+using i18n::TranslatedText;
+
+QString ColumnCaptionId(const QString& columnName) {
+    return columnName + QStringLiteral(".Caption");
+}
+
+QString SemAcelerador(const QString& caption) {
+    QString text = caption;
+    text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+void TraduzSeparacaoLotes(i18n::TsiLang& t) {
+    t.addCaption(QStringLiteral("F_SeparacaoLotes"),
+                 {QStringLiteral("Lotes de Produção"), QStringLiteral("Lotes de Producción"),
+                  QStringLiteral("Production Lots")});
+    t.addCaption(QStringLiteral("lblEmpresaCaption"),
+                 {QStringLiteral("Empresa"), QStringLiteral("Empresa"), QStringLiteral("Company")});
+    t.addCaption(QStringLiteral("lblDataCaption"),
+                 {QStringLiteral("Data"), QStringLiteral("Fecha"), QStringLiteral("Date")});
+    t.addCaption(QStringLiteral("lblOrdemProducaoCaption"),
+                 {QStringLiteral("Ordem Produção"), QStringLiteral("Orden Producción"),
+                  QStringLiteral("Production Order")});
+    t.addCaption(QStringLiteral("lblProdutoCaption"),
+                 {QStringLiteral("Produto"), QStringLiteral("Producto"), QStringLiteral("Product")});
+    t.addCaption(QStringLiteral("chkAbertos"),
+                 {QStringLiteral("Abertos"), QStringLiteral("Abiertos"), QStringLiteral("Open")});
+    t.addCaption(QStringLiteral("chkFechados"),
+                 {QStringLiteral("Fechados"), QStringLiteral("Cerrados"), QStringLiteral("Closed")});
+    t.addCaption(
+        QStringLiteral("chkInconsistentes"),
+        {QStringLiteral("Inconsistentes"), QStringLiteral("Inconsistentes"), QStringLiteral("Inconsistent")});
+    t.addCaption(QStringLiteral("btnPendencias"),
+                 {QStringLiteral("&Pendências"), QStringLiteral("&Pendencias"), QStringLiteral("&Pending")});
+    t.addHint(QStringLiteral("btnPendencias"),
+              {QStringLiteral("Visualizar pendências (Amostras)"),
+               QStringLiteral("Ver pendencias (Muestras)"), QStringLiteral("View pending samples")});
+    t.addHint(QStringLiteral("btnOrdemProducao"),
+              {QStringLiteral("Pesquisa Ordem Produção"), QStringLiteral("Buscar Orden Producción"),
+               QStringLiteral("Search production order")});
+    t.addHint(QStringLiteral("btnProduto"),
+              {QStringLiteral("Pesquisa Produto"), QStringLiteral("Buscar Producto"),
+               QStringLiteral("Search product")});
+
+    const struct {
+        const char* column;
+        TranslatedText texts;
+    } columns[] = {
+        {"grdCodigoProduto",
+         {QStringLiteral("Código Produto"), QStringLiteral("Código Producto"),
+          QStringLiteral("Product Code")}},
+        {"grdOrdemProducaoDBTableDataProgramacao",
+         {QStringLiteral("Descrição"), QStringLiteral("Descripción"), QStringLiteral("Description")}},
+        {"grdLoteSeparacaoDBTableView1Column1",
+         {QStringLiteral("Número Lote"), QStringLiteral("Número Lote"), QStringLiteral("Lot Number")}},
+        {"grdLoteSeparacaoDBTableView1Column2",
+         {QStringLiteral("Peso Limite"), QStringLiteral("Peso Límite"), QStringLiteral("Weight Limit")}},
+        {"grdLoteSeparacaoDBTableView1Column5",
+         {QStringLiteral("Peso Produzido"), QStringLiteral("Peso Producido"),
+          QStringLiteral("Produced Weight")}},
+        {"grdLoteSeparacaoDBTableView1Column3",
+         {QStringLiteral("Total Amostra"), QStringLiteral("Total Muestra"), QStringLiteral("Total Samples")}},
+        {"grdLoteSeparacaoDBTableView1Column4",
+         {QStringLiteral("Amostra a Separar"), QStringLiteral("Muestra a Separar"),
+          QStringLiteral("Samples to Separate")}},
+    };
+    for (const auto& c : columns)
+        t.addString(ColumnCaptionId(QString::fromLatin1(c.column)), c.texts);
+
+    t.addString(
+        QString::fromLatin1(IDS_ORDEM_NAO_CADASTRADA),
+        {QStringLiteral("Atenção! Ordem de Produção não cadastrada no Sistema para essa Empresa e Período!"),
+         QStringLiteral(
+             "¡Atención! Orden de Producción no registrada en el Sistema para esa Empresa y Período!"),
+         QStringLiteral(
+             "Attention! Production order not registered in the system for this company and period!")});
+    t.addString(QString::fromLatin1(IDS_PRODUTO_NAO_CADASTRADO),
+                {QStringLiteral("Atenção! Produto não cadastrado no Sistema!"),
+                 QStringLiteral("¡Atención! ¡Producto no registrado en el Sistema!"),
+                 QStringLiteral("Attention! Product not registered in the system!")});
+    t.addString(QString::fromLatin1(IDS_PESO_LIMITE_MENOR),
+                {QStringLiteral("Atenção! o Peso Limite não pode ser menor que o peso produzido!"),
+                 QStringLiteral("¡Atención! ¡El Peso Límite no puede ser menor que el peso producido!"),
+                 QStringLiteral("Attention! The weight limit cannot be less than the produced weight!")});
+    t.addString(QString::fromLatin1(IDS_TODOS),
+                {QStringLiteral("<Todos>"), QStringLiteral("<Todos>"), QStringLiteral("<All>")});
+}
+
+void TraduzSeparacaoLotesDetalhe(i18n::TsiLang& t) {
+    t.addCaption(QStringLiteral("F_SeparacaoLotesDetalhe"),
+                 {QStringLiteral("Detalhes Lotes de Produção"),
+                  QStringLiteral("Detalles Lotes de Producción"), QStringLiteral("Production Lot Details")});
+    t.addCaption(QStringLiteral("lblEmpresa"),
+                 {QStringLiteral("Empresa"), QStringLiteral("Empresa"), QStringLiteral("Company")});
+    t.addCaption(QStringLiteral("lblData"),
+                 {QStringLiteral("Data"), QStringLiteral("Fecha"), QStringLiteral("Date")});
+    t.addCaption(QStringLiteral("lblProduto"),
+                 {QStringLiteral("Produto"), QStringLiteral("Producto"), QStringLiteral("Product")});
+    t.addCaption(QStringLiteral("lblLote"),
+                 {QStringLiteral("Lote"), QStringLiteral("Lote"), QStringLiteral("Lot")});
+    t.addCaption(
+        QStringLiteral("lblPesoLimite"),
+        {QStringLiteral("Peso Limite"), QStringLiteral("Peso Límite"), QStringLiteral("Weight Limit")});
+
+    const struct {
+        const char* column;
+        TranslatedText texts;
+    } columns[] = {
+        {"grdPreEtiquetaDBTableView1Column1",
+         {QStringLiteral("Sequência"), QStringLiteral("Secuencia"), QStringLiteral("Sequence")}},
+        {"grdPreEtiquetaDBTableView1Column2",
+         {QStringLiteral("Etiqueta Pré-Pesagem"), QStringLiteral("Etiqueta Pre-Pesaje"),
+          QStringLiteral("Pre-weighing Label")}},
+        {"grdPreEtiquetaDBTableView1Column3",
+         {QStringLiteral("Hora Pesagem"), QStringLiteral("Hora Pesaje"), QStringLiteral("Weighing Time")}},
+        {"grdPreEtiquetaDBTableView1Column4",
+         {QStringLiteral("Usuário Pesagem"), QStringLiteral("Usuario Pesaje"), QStringLiteral("Weighed By")}},
+        {"grdPreEtiquetaDBTableView1Column5",
+         {QStringLiteral("Testeira"), QStringLiteral("Testera"), QStringLiteral("Box")}},
+        {"grdPreEtiquetaDBTableView1Column6",
+         {QStringLiteral("Peso"), QStringLiteral("Peso"), QStringLiteral("Weight")}},
+        {"grdPreEtiquetaDBTableView1Column7",
+         {QStringLiteral("Amostra"), QStringLiteral("Muestra"), QStringLiteral("Sample")}},
+    };
+    for (const auto& c : columns)
+        t.addString(ColumnCaptionId(QString::fromLatin1(c.column)), c.texts);
+
+    t.addString(
+        QString::fromLatin1(IDS_AMOSTRA_AUTOMATICA),
+        {QStringLiteral("Atenção! Esta amostra foi gerada automaticamente, não é permitido desmarcar!"),
+         QStringLiteral("¡Atención! Esta muestra fue generada automáticamente, ¡no se permite desmarcar!"),
+         QStringLiteral("Attention! This sample was drawn automatically; it cannot be unmarked!")});
+}
+
+} // namespace tavro::lots

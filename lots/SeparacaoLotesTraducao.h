@@ -1,0 +1,29 @@
+#pragma once
+// The texts of the lot screens in Portuguese, Spanish and English: captions and hints of their own
+// controls, the column captions of their grids and their messages (IDS_n). The inherited tool-bar
+// buttons take their texts from the framework's tables.
+
+#include "si_lang.h"
+
+#include <QString>
+
+namespace tavro::lots {
+
+// Messages of the lot list.
+inline constexpr const char* IDS_ORDEM_NAO_CADASTRADA = "IDS_0";
+inline constexpr const char* IDS_PRODUTO_NAO_CADASTRADO = "IDS_1";
+inline constexpr const char* IDS_PESO_LIMITE_MENOR = "IDS_2";
+inline constexpr const char* IDS_TODOS = "IDS_3";
+// Message of the lot detail.
+inline constexpr const char* IDS_AMOSTRA_AUTOMATICA = "IDS_0";
+
+// The string id under which a grid column's caption is kept.
+QString ColumnCaptionId(const QString& columnName);
+
+void TraduzSeparacaoLotes(i18n::TsiLang& table);
+void TraduzSeparacaoLotesDetalhe(i18n::TsiLang& table);
+
+// The caption without its accelerator mark ("&Altera" -> "Altera"), as accessible names carry it.
+QString SemAcelerador(const QString& caption);
+
+} // namespace tavro::lots

@@ -1,0 +1,434 @@
+#include "U_SeparacaoLotesRelatorio.h"
+
+#include "U_Preview.h"
+#include "grid_model.h"
+#include "grid_table_view.h"
+#include "report_engine.h"
+#include "report_output.h"
+#include "ui_form.h"
+
+#include <QIODevice>
+
+#include <stdexcept>
+
+namespace tavro::lots {
+
+using report::Band;
+using report::BandKind;
+using report::Element;
+
+namespace {
+
+// The pending samples of a lot: its pre-labels marked as samples, with box, draw position and
+// storage place, for pre-weighed products of slaughter destinations that sample lots.
+constexpr const char* kRelatorioSQL = R"(SELECT TMP.*,
+       SUBSTR(TAVRO_PCP.PKG_LOTE_SEPARACAO.ETIQUETA_LOTE(TMP.DATA_LOTE, TMP.CODIGO_PRODUTO, TMP.SEQUENCIA_LOTE, TMP.FORMATACAO_LOTE), 1, 40) NUMERO_LOTE
+  FROM (SELECT D.COLETA_PRIMEIRA_CAIXA_LOTE,
+               D.COLETA_ALEATORIA_CAIXA_LOTE,
+               D.COLETA_ULTIMA_CAIXA_LOTE,
+               D.QTDE_CAIXA_COLETA_LOTE,
+               P.PESO_LIQUIDO,
+               P.AMOSTRA,
+               P.SEQUENCIA_ETIQUETA,
+               PR.CODIGO_PRODUTO,
+               L.ID_LOTE_SEPARACAO,
+               L.SEQUENCIA_LOTE,
+               L.DATA_LOTE,
+               P.ID_PRE_ETIQUETA,
+               P.DATA_COLETA_AMOSTRA,
+               SUM(P.PESO_LIQUIDO) OVER(PARTITION BY L.ID_LOTE_SEPARACAO) PESO_LOTE,
+               SUM(DECODE(P.AMOSTRA, 'S', 1, 0)) OVER (PARTITION BY L.ID_LOTE_SEPARACAO) QTDE_AMOSTRA_LOTE,
+               L.PESO_LIMITE_LOTE,
+               MAX(P.SEQUENCIA_ETIQUETA)  OVER (PARTITION BY L.ID_LOTE_SEPARACAO  ) ULTIMA_ETIQUETA_LOTE,
+               SUM(P.AMOSTRA_AUTOMATICA) OVER (PARTITION BY L.ID_LOTE_SEPARACAO) TOTAL_AMOSTRA_AUTOMATICA,
+               DECODE(P.SEQUENCIA_ETIQUETA, 1, 'Primeiro',
+                      DECODE(P.ULTIMA_ETIQUETA_LOTE, 1, 'Último', 'Aleatório')) DESCRICAO_COLETA,
+               LE.NUMERO_CAIXA,
+               NVL(P.AMOSTRA_SETADA_ENC_OP, 0) AMOSTRA_SETADA_ENC_OP,
+               DECODE(NVL(P.AMOSTRA_SETADA_ENC_OP, 0), 1,
+                      'Pré etiquetas sorteadas para amostragem no encerramento da O.P', '') DESCRICAO_GRUPO,
+               E.BUSCA,
+               E.DESCRICAO DESCRICAO_ENDERECO,
+               C.CODIGO_CAMARA,
+               C.DESCRICAO DESCRICAO_CAMARA,
+               TRIM(USER) USUARIO,
+               T.ID_TABELA_PCP || ' - ' || T.DESCRICAO P_TABELA_PCP,
+               EMP.CODIGO_EMPRESA || ' - ' || EMP.RAZAO_SOCIAL P_EMPRESA,
+               PR.CODIGO_PRODUTO || ' - ' || PR.DESCRICAO P_DESCRICAO_PRODUTO,
+               LPAD(PR.CODIGO_PRODUTO , 9 , 0 )|| LPAD (P.ID_PRE_ETIQUETA , 10 , 0 ) ETIQUETA,
+               (SELECT MAX(D2.FORMATACAO_LOTE)
+                  FROM TAVRO_PCP.PRE_ETIQUETA P2, TAVRO_PCP.ITEM_TABELA_PCP IT2,
+                       TAVRO_VEN.ORDEM_VENDA OV2, TAVRO_PEC.DESTINO_ABATE D2
+                 WHERE P2.ID_LOTE_SEPARACAO = L.ID_LOTE_SEPARACAO
+                   AND IT2.ID_TABELA_PCP = P2.ID_TABELA_PCP
+                   AND IT2.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO
+                   AND OV2.ID_ORDEM_VENDA = IT2.ID_ORDEM_VENDA
+                   AND D2.ID_DESTINO_ABATE = OV2.ID_DESTINO_ABATE) FORMATACAO_LOTE,
+               P.PECAS
+          FROM TAVRO_PCP.PRE_ETIQUETA P,
+               TAVRO_PCP.ITEM_TABELA_PCP IT,
+               TAVRO_VEN.PRODUTO PR,
+               TAVRO_VEN.ORDEM_VENDA OV,
+               TAVRO_PEC.DESTINO_ABATE D,
+               TAVRO_PCP.LOTE_SEPARACAO L,
+               TAVRO_PCP.TABELA_PCP T,
+               TAVRO_FIS.EMPRESA EMP,
+               TAVRO_PCP.PRODUCAO_AUTOMATICA PA,
+               TAVRO_PCP.LOTE_ENTRADA LE,
+               TAVRO_MAT.ENDERECO_ALMOXARIFADO E,
+               TAVRO_MAT.CAMARA C
+         WHERE L.ID_LOTE_SEPARACAO = P.ID_LOTE_SEPARACAO
+           AND P.ID_TABELA_PCP = IT.ID_TABELA_PCP
+           AND IT.SEQUENCIAL_PRODUTO = P.SEQUENCIAL_PRODUTO
+           AND PR.SEQUENCIAL_PRODUTO = IT.SEQUENCIAL_PRODUTO
+           AND IT.ID_ORDEM_VENDA = OV.ID_ORDEM_VENDA
+           AND D.ID_DESTINO_ABATE = OV.ID_DESTINO_ABATE
+           AND T.ID_TABELA_PCP = IT.ID_TABELA_PCP
+           AND EMP.CODIGO_EMPRESA = T.CODIGO_EMPRESA
+           AND P.ID_PRE_ETIQUETA      = PA.ID_PRE_ETIQUETA(+)
+           AND LE.ID_LOTE_ENTRADA(+)  = PA.ID_LOTE_ENTRADA
+           AND E.ID_ENDERECO_ALMOXARIFADO(+) = LE.ID_ENDERECO_ALMOXARIFADO
+           AND C.ID_CAMARA(+)         = E.ID_CAMARA
+           AND PR.UTILIZA_PRE_PESAGEM = 1
+           AND D.UTILIZA_COLETA_LOTE  = 1
+           AND P.AMOSTRA  = 'S'
+           AND L.ID_LOTE_SEPARACAO    = :ID_LOTE_SEPARACAO
+           AND PR.CODIGO_PRODUTO = DECODE(:CODIGO_PRODUTO , '0' ,PR.CODIGO_PRODUTO , :CODIGO_PRODUTO )
+           AND IT.ID_TABELA_PCP = DECODE(:ID_TABELA_PCP , '0' ,IT.ID_TABELA_PCP , :ID_TABELA_PCP )) TMP
+ ORDER BY TMP.ID_LOTE_SEPARACAO,  TMP.AMOSTRA_SETADA_ENC_OP,  TMP.SEQUENCIA_ETIQUETA)";
+
+const char* const kFormatoPeso = "#,0.000;(#,0.000)";
+// The printable width of the page: A4 less 12.7 mm on either side.
+constexpr double kLarguraUtil = 184.6;
+// The group header's height while it shows, in inches (its designed 5.556 mm).
+constexpr double kAlturaCabecalhoGrupo = 0.217;
+
+// The layout is given in millimetres; the report works in inches.
+constexpr double pol(double mm) {
+    return mm / 25.4;
+}
+
+QFont arial(int points, bool bold = false, bool italic = false) {
+    QFont font(QStringLiteral("Arial"), points);
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+
+double alturaTexto(int points) {
+    // One line of text of that size, in millimetres, with a little room below.
+    return points * 25.4 / 72.0 * 1.25;
+}
+
+Element& rotulo(Band& band, const char* name, const QString& text, double left, double top, double width,
+                const QFont& font, Qt::Alignment alignment = Qt::AlignLeft) {
+    return band
+        .add(Element::label(QString::fromLatin1(name), text, pol(left), pol(top), pol(width),
+                            pol(alturaTexto(font.pointSize()))))
+        .withFont(font)
+        .withAlignment(alignment);
+}
+
+Element& campo(Band& band, const char* name, const char* field, double left, double top, double width,
+               const QFont& font, Qt::Alignment alignment = Qt::AlignLeft) {
+    return band
+        .add(Element::dataField(QString::fromLatin1(name), QString::fromLatin1(field), pol(left), pol(top),
+                                pol(width), pol(alturaTexto(font.pointSize()))))
+        .withFont(font)
+        .withAlignment(alignment);
+}
+
+Element& soma(Band& band, const char* name, const char* field, int resetGroup, double left, double top,
+              double width, const QFont& font) {
+    return band
+        .add(Element::sum(QString::fromLatin1(name), QString::fromLatin1(field), resetGroup, pol(left),
+                          pol(top), pol(width), pol(alturaTexto(font.pointSize()))))
+        .withFont(font)
+        .withAlignment(Qt::AlignRight);
+}
+
+void linha(Band& band, const char* name, double top, double left = 0, double width = kLarguraUtil) {
+    band.add(Element::line(QString::fromLatin1(name), pol(left), pol(top), pol(width)));
+}
+
+// The detail band's columns: caption over its field, in the order they print.
+struct ColunaDetalhe {
+    const char* rotulo;
+    const char* caption;
+    double captionLeft, captionWidth;
+    const char* componente;
+    const char* field;
+    double fieldLeft, fieldWidth;
+    Qt::Alignment alignment;
+    const char* format;
+};
+
+const ColunaDetalhe kColunas[] = {
+    {"ppLabel5", "Pré Etiquetas", 1.325, 20.108, "ppDBText1", "ETIQUETA", 1.325, 26.990, Qt::AlignLeft,
+     nullptr},
+    {"ppLabel6", "Peças", 26.202, 8.731, "ppDBText2", "PECAS", 27.525, 7.408, Qt::AlignRight, nullptr},
+    {"ppLabel7", "Peso", 38.367, 9.262, "ppDBText3", "PESO_LIQUIDO", 37.044, 10.585, Qt::AlignRight,
+     kFormatoPeso},
+    {"ppLabel8", "Etiqueta Testeira", 49.194, 20.630, "ppDBText4", "NUMERO_CAIXA", 49.194, 20.108,
+     Qt::AlignLeft, nullptr},
+    {"ppLabel9", "Sorteio", 71.398, 11.113, "ppDBText5", "DESCRICAO_COLETA", 71.702, 10.848, Qt::AlignLeft,
+     nullptr},
+    {"ppLabel10", "Data Coleta", 81.446, 19.850, "ppDBText6", "DATA_COLETA_AMOSTRA", 81.488, 21.705,
+     Qt::AlignLeft, nullptr},
+    {"ppLabel11", "Câmara", 102.644, 10.050, "ppDBText7", "CODIGO_CAMARA", 104.511, 8.202, Qt::AlignRight,
+     nullptr},
+    {"ppLabel12", "Descrição", 114.547, 24.342, "ppDBText8", "DESCRICAO_CAMARA", 114.565, 24.342,
+     Qt::AlignLeft, nullptr},
+    {"ppLabel13", "Endereço", 139.949, 12.435, "ppDBText9", "BUSCA", 141.552, 10.848, Qt::AlignRight,
+     nullptr},
+    {"ppLabel14", "Descrição", 153.709, 24.342, "ppDBText10", "DESCRICAO_ENDERECO", 153.723, 29.633,
+     Qt::AlignLeft, nullptr},
+};
+
+void escreve(QIODevice& device, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    if (device.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write: " + device.errorString().toStdString());
+}
+
+void escreveBOM(QIODevice& device) {
+    escreve(device, QString(QChar(0xFEFF)));
+}
+
+QString campoCSV(const QString& text) {
+    const bool aspas = text.contains(u';') || text.contains(u'"') || text.contains(u'\n') ||
+                       text.contains(u'\r') || text.startsWith(u' ') || text.endsWith(u' ');
+    if (!aspas)
+        return text;
+    QString quoted = text;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+} // namespace
+
+QString LinhaCSV(const QStringList& campos) {
+    QStringList quoted;
+    quoted.reserve(campos.size());
+    for (const QString& c : campos)
+        quoted << campoCSV(c);
+    return quoted.join(u';') + QStringLiteral("\r\n");
+}
+
+TRelatorioPendencias::TRelatorioPendencias(QObject* parent)
+    : QObject(parent), Q_Relatorio(this), DS_Relatorio(this), PipelineRelatorio(Q_Relatorio) {
+    setObjectName(QStringLiteral("RelatorioPendencias"));
+    Q_Relatorio.setObjectName(QStringLiteral("Q_Relatorio"));
+    Q_Relatorio.DatabaseName = QStringLiteral("Data_Base");
+    Q_Relatorio.SQL.SetText(QString::fromUtf8(kRelatorioSQL));
+    DS_Relatorio.setObjectName(QStringLiteral("DS_Relatorio"));
+    DS_Relatorio.SetDataSet(&Q_Relatorio);
+
+    report::Report& r = ppRelatorio;
+    r.units = report::Units::Inches;
+    r.page = report::PageSetup::a4(report::Orientation::Portrait, 12.7);
+    r.title = QStringLiteral("Report");
+    r.dataSource = &PipelineRelatorio;
+    r.blankPageWhenEmpty = true;
+
+    const QFont titulo = arial(14, true);
+    const QFont cabecalho = arial(8, false, true);
+    const QFont negrito7 = arial(7, true);
+    const QFont normal7 = arial(7);
+    const QFont normal8 = arial(8);
+
+    Band& header = r.band(BandKind::PageHeader, pol(46.831));
+    header.name = QStringLiteral("ppHeaderBand1");
+    Element& imagem = header.add(
+        Element::imageItem(QStringLiteral("ppImage1"), QImage(), pol(0.265), 0, pol(38.1), pol(14.552)));
+    imagem.stretchImage = true;
+    imagem.centerImage = true;
+    rotulo(header, "ppLabel1", QStringLiteral("Lotes de Produção - Amostras Pendentes"), 81.492, 8.731,
+           101.865, titulo, Qt::AlignRight);
+    linha(header, "ppLine1", 14.817);
+    struct LinhaCabecalho {
+        const char* rotulo;
+        const char* texto;
+        const char* componente;
+        const char* field;
+        double top;
+    } const linhas[] = {
+        {"ppLabel2", "Empresa:", "ppDBText11", "P_EMPRESA", 18.521},
+        {"ppLabel3", "Lote:", "ppDBText12", "NUMERO_LOTE", 22.754},
+        {"ppLabel4", "O.P.:", "ppDBText13", "P_TABELA_PCP", 26.988},
+        {"ppLabel15", "Produto:", "ppDBText14", "P_DESCRICAO_PRODUTO", 31.221},
+    };
+    for (const LinhaCabecalho& l : linhas) {
+        rotulo(header, l.rotulo, QString::fromUtf8(l.texto), 0, l.top, 19.297, cabecalho, Qt::AlignRight);
+        campo(header, l.componente, l.field, 20.091, l.top, 109.538, cabecalho);
+    }
+    linha(header, "ppLine2", 36.510);
+    rotulo(header, "ppLabel16", QStringLiteral("Amostra"), 71.699, 37.571, 29.924, negrito7,
+           Qt::AlignHCenter);
+    linha(header, "ppLine3", 41.809, 71.699, 29.924);
+    for (const ColunaDetalhe& c : kColunas)
+        rotulo(header, c.rotulo, QString::fromUtf8(c.caption), c.captionLeft, 42.604, c.captionWidth,
+               negrito7, c.alignment);
+    linha(header, "ppLine4", 46.566);
+
+    Band& detail = r.band(BandKind::Detail, pol(3.704));
+    detail.name = QStringLiteral("ppDetailBand1");
+    for (const ColunaDetalhe& c : kColunas) {
+        Element& e =
+            campo(detail, c.componente, c.field, c.fieldLeft, 0.265, c.fieldWidth, normal7, c.alignment);
+        if (c.format)
+            e.format = QString::fromLatin1(c.format);
+    }
+
+    report::Group& grupo = r.addGroup(QStringLiteral("AMOSTRA_SETADA_ENC_OP"), pol(5.556), pol(4.498));
+    grupo.keepTogether = true;
+    grupo.newPage = false;
+    Band& cabecalhoGrupo = *grupo.header;
+    cabecalhoGrupo.name = QStringLiteral("ppGroupHeaderBand1");
+    campo(cabecalhoGrupo, "ppDBText15", "DESCRICAO_GRUPO", 1.325, 1.058, 123.561, arial(8, true));
+    cabecalhoGrupo.beforePrint = [this](Band& band) { ppGroupHeaderBand1BeforePrint(band); };
+    Band& rodapeGrupo = *grupo.footer;
+    rodapeGrupo.name = QStringLiteral("ppGroupFooterBand1");
+    linha(rodapeGrupo, "ppLine5", 0);
+    soma(rodapeGrupo, "ppDBCalc1", "PECAS", 0, 17.735, 0.529, 17.198, negrito7);
+    soma(rodapeGrupo, "ppDBCalc2", "PESO_LIQUIDO", 0, 30.431, 0.529, 17.198, negrito7).format =
+        QString::fromLatin1(kFormatoPeso);
+
+    Band& resumo = r.band(BandKind::Summary, pol(5.821));
+    resumo.name = QStringLiteral("ppSummaryBand1");
+    linha(resumo, "ppLine6", 0);
+    rotulo(resumo, "ppLabel17", QStringLiteral("TOTAL"), 1.323, 1.058, 15, negrito7);
+    soma(resumo, "ppDBCalc3", "PECAS", -1, 17.735, 1.058, 17.198, negrito7);
+    soma(resumo, "ppDBCalc4", "PESO_LIQUIDO", -1, 30.431, 1.058, 17.198, negrito7).format =
+        QString::fromLatin1(kFormatoPeso);
+
+    Band& footer = r.band(BandKind::PageFooter, pol(4.233));
+    footer.name = QStringLiteral("ppFooterBand1");
+    linha(footer, "ppLine7", 0);
+    rotulo(footer, "ppLabel18", QStringLiteral("BRINTOVA - Software"), 0, 0.529, 50, normal8);
+    rotulo(footer, "ppLabel19", QStringLiteral("Usuário:"), 65.881, 0.529, 13.494, normal8, Qt::AlignRight);
+    campo(footer, "ppDBText16", "USUARIO", 79.640, 0.529, 45, normal8);
+    rotulo(footer, "ppLabel20", QStringLiteral("Emissão:"), 128.852, 0.529, 14.023, normal8, Qt::AlignRight);
+    footer
+        .add(Element::systemDataItem(QStringLiteral("ppSystemVariable1"), report::SystemDataKind::Date,
+                                     pol(143.404), pol(0.529), pol(20), pol(alturaTexto(8))))
+        .withFont(normal8);
+    rotulo(footer, "ppLabel21", QStringLiteral("Pag.:"), 166.688, 0.529, 10, normal8);
+    footer
+        .add(Element::systemDataItem(QStringLiteral("ppSystemVariable2"), report::SystemDataKind::PageNumber,
+                                     pol(181.240), pol(0.529), pol(kLarguraUtil - 181.240),
+                                     pol(alturaTexto(8))))
+        .withFont(normal8)
+        .withAlignment(Qt::AlignRight);
+}
+
+TRelatorioPendencias::~TRelatorioPendencias() {
+    ppRelatorio.dataSource = nullptr;
+    Q_Relatorio.Close();
+}
+
+void TRelatorioPendencias::AbreRelatorio(const FiltroPendencias& filtro) {
+    Q_Relatorio.Close();
+    Q_Relatorio.ParamByName(QStringLiteral("ID_TABELA_PCP")).SetAsFloat(filtro.ID_TABELA_PCP);
+    const QString produto =
+        filtro.CODIGO_PRODUTO.trimmed().isEmpty() ? QStringLiteral("0") : filtro.CODIGO_PRODUTO;
+    Q_Relatorio.ParamByName(QStringLiteral("CODIGO_PRODUTO")).SetAsString(produto);
+    Q_Relatorio.ParamByName(QStringLiteral("ID_LOTE_SEPARACAO")).SetAsFloat(filtro.ID_LOTE_SEPARACAO);
+    Q_Relatorio.Open();
+}
+
+void TRelatorioPendencias::ppGroupHeaderBand1BeforePrint(report::Band& band) {
+    // The samples not drawn at the closing of the production order print without a header line.
+    if (!Q_Relatorio.FieldByName(QStringLiteral("DESCRICAO_GRUPO")).AsString().isEmpty())
+        band.height = kAlturaCabecalhoGrupo;
+    else
+        band.height = 0;
+}
+
+bool TRelatorioPendencias::ExportaPDF(const QString& fileName) {
+    report::ReportEngine engine(ppRelatorio);
+    engine.generate();
+    return report::writePdf(engine, fileName);
+}
+
+QStringList TRelatorioPendencias::ColunasCSV() {
+    QStringList colunas{QStringLiteral("Grupo")};
+    for (const ColunaDetalhe& c : kColunas)
+        colunas << QString::fromUtf8(c.caption);
+    return colunas;
+}
+
+void TRelatorioPendencias::ExportaCSV(QIODevice& device) {
+    escreveBOM(device);
+    escreve(device, LinhaCSV(ColunasCSV()));
+    if (!Q_Relatorio.Active())
+        return;
+    const QLocale locale;
+    const Band& detail = *ppRelatorio.detail;
+    for (Q_Relatorio.First(); !Q_Relatorio.Eof(); Q_Relatorio.Next()) {
+        QStringList linhaCSV{Q_Relatorio.FieldByName(QStringLiteral("DESCRICAO_GRUPO")).AsString()};
+        for (const Element& e : detail.elements)
+            if (e.kind == report::ElementKind::DataField)
+                linhaCSV << report::displayText(Q_Relatorio.FieldByName(e.field).Value(), e.format, locale);
+        escreve(device, LinhaCSV(linhaCSV));
+    }
+}
+
+TRelatorioPendencias& RelatorioPendencias(ui::TForm* form) {
+    if (auto* existing = form->findChild<TRelatorioPendencias*>(QStringLiteral("RelatorioPendencias"),
+                                                                Qt::FindDirectChildrenOnly))
+        return *existing;
+    return *new TRelatorioPendencias(form);
+}
+
+void ExibePendencias(ui::TForm* form, const FiltroPendencias& filtro) {
+    TRelatorioPendencias& relatorio = RelatorioPendencias(form);
+    relatorio.AbreRelatorio(filtro);
+    // The report goes to the screen; the preview prints it, to a printer or to a file.
+    auto* F_Preview = ui::TForm::Create<framework::TF_Preview>(form);
+    try {
+        F_Preview->Execute(relatorio.ppRelatorio);
+    } catch (...) {
+        F_Preview->Free();
+        throw;
+    }
+    F_Preview->Free();
+}
+
+void ExportaGradeCSV(ui::TGridTableView& grid, QIODevice& device) {
+    std::vector<const ui::TGridColumn*> colunas;
+    QStringList captions;
+    for (int i = 0; i < grid.ColumnCount(); ++i) {
+        const ui::TGridColumn& c = grid.Columns(i);
+        if (!c.Visible)
+            continue;
+        colunas.push_back(&c);
+        captions << c.Caption;
+    }
+    escreveBOM(device);
+    escreve(device, LinhaCSV(captions));
+    data::TDataSet* dataSet = grid.DataSet();
+    if (!dataSet || !dataSet->Active())
+        return;
+    const int home = dataSet->RecNo();
+    dataSet->DisableControls();
+    try {
+        for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
+            QStringList linhaCSV;
+            for (const ui::TGridColumn* c : colunas) {
+                const data::TField* field = dataSet->FindField(c->DataBinding.FieldName);
+                linhaCSV << (field ? ui::fieldDisplayText(*field, field->Value(), c->DisplayFormat)
+                                   : QString());
+            }
+            escreve(device, LinhaCSV(linhaCSV));
+        }
+    } catch (...) {
+        dataSet->EnableControls();
+        throw;
+    }
+    if (home > 0)
+        dataSet->SetRecNo(home);
+    dataSet->EnableControls();
+}
+
+} // namespace tavro::lots

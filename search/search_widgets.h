@@ -1,0 +1,61 @@
+#pragma once
+// The controls the search dialogs are built of, each named after its component and carrying its
+// caption (or its label's caption) as its accessible name.
+
+#include "search_sql.h"
+
+#include <QKeySequence>
+#include <QString>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QRadioButton;
+class QToolButton;
+class QWidget;
+
+namespace tavro::search::widgets {
+
+// A bold tool-bar button with its caption and hint, never taking the focus.
+QToolButton* toolButton(QWidget* parent, const char* name, const QString& caption, const QString& hint);
+// A picture button with a hint (its accessible name).
+QToolButton* pictureButton(QWidget* parent, const char* name, const QString& hint, int standardPixmap);
+// A label for a control: the control is its buddy and takes its caption as accessible name.
+QLabel* label(QWidget* parent, const char* name, const QString& caption, QWidget* buddy);
+QRadioButton* radio(QWidget* parent, const char* name, const QString& caption);
+// A menu item with a shortcut that works anywhere in the form.
+QAction* menuItem(QWidget* form, QMenu* menu, const char* name, const QString& caption,
+                  const QKeySequence& key);
+// The white tool bar at the top of a dialog, with its bottom line.
+QFrame* toolBar(QWidget* parent, QHBoxLayout*& layout);
+
+// The one-column search panel of the word-search dialogs: column chooser, operator chooser, search
+// text and the letter-case radios ("&Maiúsculas" selected).
+struct SearchPanel {
+    QFrame* Panel1;
+    QHBoxLayout* layout;
+    QLabel* Label1;
+    QComboBox* ComboBox1;
+    QLabel* Label2;
+    QComboBox* ComboBox2;
+    QLabel* Label3;
+    QLineEdit* Word_Search;
+    QGroupBox* GroupBox1;
+    QRadioButton* RadioMaiuscula;
+    QRadioButton* RadioMinuscula;
+    QRadioButton* RadioIdentico;
+};
+SearchPanel searchPanel(QWidget* parent, const QStringList& operadores);
+
+// The letter-case mode the radios select.
+TModoLetra modoLetra(const QRadioButton* minuscula, const QRadioButton* identico);
+
+// A caption without its accelerator marks ("&Pesquisar" -> "Pesquisar").
+QString semAtalho(const QString& caption);
+
+} // namespace tavro::search::widgets
