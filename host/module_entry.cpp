@@ -5,6 +5,7 @@
 #include "C_PesquisaGlobal5.h"
 #include "C_PesquisaGlobal5Report.h"
 #include "U_Datamodule_Library.h"
+#include "U_Erro.h"
 #include "U_SeparacaoLotes.h"
 #include "U_TAVRO.h"
 #include "format_settings.h"
@@ -31,6 +32,7 @@ void ModuleLoad() {
     ui::Application::CreateForm(search::F_PesquisaGlobal2);
     ui::Application::CreateForm(search::F_PesquisaGlobal5);
     ui::Application::CreateForm(search::F_PesquisaGlobal5Report);
+    ui::Application::CreateForm(errors::F_Erro);
     DataModule_Library = new session::TDataModule_Library();
     data::FormatSettings settings = data::FormatSettings::fromLocale(QLocale::system());
     settings.shortDateFormat = QStringLiteral("dd/mm/yyyy");
@@ -54,6 +56,8 @@ int languageFromParams(const QStringList& params) {
 }
 
 void DBSync(sqlite3* DatabaseHandle) {
+    // From here on every error that escapes a handler of the module's forms is translated.
+    ui::Application::OnException = errors::TranslateEvent();
     auto& database = DataModule_Library->Database1;
     database.CloseDataSets();
     if (database.Connected())
@@ -121,6 +125,7 @@ void LibExit() {
     FreeGlobal(search::F_PesquisaGlobal2);
     FreeGlobal(search::F_PesquisaGlobal5);
     FreeGlobal(search::F_PesquisaGlobal5Report);
+    FreeGlobal(errors::F_Erro);
     delete std::exchange(DataModule_Library, nullptr);
     // Forms still owned by the application (a modeless screen left open) go before the library does.
     ui::Application::DestroyForms();

@@ -20,9 +20,9 @@ namespace tavro::host {
 void ModuleLoad();
 // Whether the global objects exist (between ModuleLoad and LibExit).
 bool ModuleLoaded();
-// DBSync: attaches the host's handle, reads and consumes the session parameters, makes them the
-// database component's parameters and selects the language. (The error translator joins here when
-// its form is part of the module.)
+// DBSync: installs F_Erro.Translate as the application's exception event, attaches the host's
+// handle, reads and consumes the session parameters, makes them the database component's parameters
+// and selects the language.
 void DBSync(sqlite3* DatabaseHandle);
 // Ex_F_SeparacaoLotes: creates the lot screen and shows it.
 void Ex_F_SeparacaoLotes(bool Modal);

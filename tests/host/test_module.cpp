@@ -6,15 +6,18 @@
 #include "C_PesquisaGlobal5.h"
 #include "C_PesquisaGlobal5Report.h"
 #include "U_Datamodule_Library.h"
+#include "U_Erro.h"
 #include "U_SeparacaoLotes.h"
 #include "host_fixture.h"
 #include "lot_fixture.h"
 #include "module_entry.h"
 #include "ui_application.h"
+#include "ui_handlers.h"
 #include "ui_testing.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -148,9 +151,18 @@ TEST_F(Lifetime, AModelessScreenOpensWhateverTheClocksSay) {
 }
 
 TEST_F(Lifetime, LibExitEmptiesTheReferences) {
+    tavro::host::DBSync(connection.handle());
+    QPointer<QWidget> form = tavro::errors::F_Erro;
     tavro::host::LibExit();
     EXPECT_EQ(DataModule_Library, nullptr);
+    EXPECT_EQ(tavro::errors::F_Erro, nullptr);
+    EXPECT_TRUE(form.isNull()) << "the message form is freed";
     EXPECT_FALSE(static_cast<bool>(tavro::ui::Application::OnException));
+    // An error after the release reaches the platform's default handler, never the freed form.
+    tavro::ui::testing::DialogRecorder dialogs;
+    tavro::ui::guarded([] { throw std::runtime_error("depois do LibExit"); });
+    ASSERT_EQ(dialogs.count(), 1u);
+    EXPECT_EQ(dialogs.last().request.text, QStringLiteral("depois do LibExit"));
     tavro::host::ModuleLoad(); // for TearDown
 }
 
@@ -192,6 +204,29 @@ TEST_F(Lifetime, TheSearchDialogsLiveFromLoadToLibExitAndGoInTheirOrder) {
     tavro::host::LibExit();    // a second LibExit finds nothing to free
     tavro::host::ModuleLoad(); // for TearDown
     EXPECT_NE(F_PesquisaGlobal5, nullptr);
+}
+
+TEST_F(Lifetime, TheErrorFormExistsFromLoadAndTranslatesOnceSynced) {
+    ASSERT_NE(tavro::errors::F_Erro, nullptr);
+    EXPECT_FALSE(tavro::errors::F_Erro->isVisible());
+    EXPECT_EQ(tavro::errors::F_Erro->Owner(), &tavro::ui::Application::Owner());
+
+    // Loaded, not attached: the platform's default handler shows the raw text.
+    {
+        tavro::ui::testing::DialogRecorder dialogs;
+        tavro::ui::guarded([] { throw std::runtime_error("ORA-01031: insufficient privileges"); });
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("ORA-01031: insufficient privileges")});
+    }
+    // Attached: F_Erro.Translate shows the user's wording.
+    tavro::host::DBSync(connection.handle());
+    QString shown;
+    tavro::ui::testing::whileModal<tavro::errors::TF_Erro>([&](tavro::errors::TF_Erro* f) {
+        ASSERT_NE(f, nullptr);
+        shown = f->Memo1->toPlainText();
+        f->SpeedButton1Click();
+    });
+    tavro::ui::guarded([] { throw std::runtime_error("ORA-01031: insufficient privileges"); });
+    EXPECT_EQ(shown, QStringLiteral("Usuário sem permissão para executar esta operação."));
 }
 
 // --- through the shared library, as the host uses it ---
