@@ -3,7 +3,6 @@
 #include <QRegularExpression>
 
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 
 namespace tavro::data {
@@ -39,6 +38,15 @@ FormatSettings FormatSettings::fromLocale(const QLocale& locale) {
     if (!group.isEmpty())
         settings.thousandSeparator = group.front();
     return settings;
+}
+
+QDateTime wallClock(const QDate& date, const QTime& time) {
+    return QDateTime(date, time.isValid() ? time : QTime(0, 0), Qt::UTC);
+}
+
+QDateTime wallClock(const QDateTime& value) {
+    // date() and time() are the values given, even for a local time the zone skips.
+    return value.timeSpec() == Qt::UTC ? value : wallClock(value.date(), value.time());
 }
 
 const FormatSettings& formatSettings() {
@@ -94,7 +102,7 @@ QString formatDateTime(const QString& format, const QDateTime& value) {
 }
 
 QString dateToStr(const QDate& date) {
-    return formatDateTime(formatSettings().shortDateFormat, QDateTime(date, QTime(0, 0)));
+    return formatDateTime(formatSettings().shortDateFormat, wallClock(date));
 }
 
 QString dateTimeToStr(const QDateTime& value) {
@@ -111,8 +119,10 @@ QString floatToStr(double value) {
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (value == 0)
-        value = 0;                                    // no "-0"
-    QString text = QString::asprintf("%.15G", value); // '.' whatever the C library's locale
+        value = 0; // no "-0"
+    // QString::asprintf writes '.' whatever the C library's locale (a program with a QApplication runs
+    // under the workstation's, where std::snprintf would write the decimal comma).
+    QString text = QString::asprintf("%.15G", value);
     // %G may write an exponent; the old general format keeps plain digits up to 15 of them.
     if (text.contains(QLatin1Char('E'))) {
         const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
@@ -148,7 +158,7 @@ std::optional<QDateTime> tryStrToDateTime(const QString& text) {
         if (!time.isValid())
             return std::nullopt;
     }
-    return QDateTime(date, time);
+    return wallClock(date, time);
 }
 
 std::optional<double> tryStrToFloat(const QString& text) {
@@ -182,7 +192,17 @@ double strToFloat(const QString& text) {
 }
 
 QString dateTimeToIso(const QDateTime& value) {
-    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDate date = value.date();
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        throw std::invalid_argument("not a valid date");
+    const QTime time = value.time().isValid() ? value.time() : QTime(0, 0);
+    return QStringLiteral("%1-%2-%3 %4:%5:%6")
+        .arg(date.year(), 4, 10, QLatin1Char('0'))
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'))
+        .arg(time.hour(), 2, 10, QLatin1Char('0'))
+        .arg(time.minute(), 2, 10, QLatin1Char('0'))
+        .arg(time.second(), 2, 10, QLatin1Char('0'));
 }
 
 std::optional<QDateTime> isoToDateTime(const QString& text) {
@@ -197,7 +217,7 @@ std::optional<QDateTime> isoToDateTime(const QString& text) {
                                             : QTime(0, 0);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    return QDateTime(date, time);
+    return wallClock(date, time);
 }
 
 } // namespace tavro::data
