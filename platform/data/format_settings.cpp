@@ -2,8 +2,11 @@
 
 #include <QRegularExpression>
 
+#include <clocale>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
+#include <locale.h>
 #include <stdexcept>
 
 namespace tavro::data {
@@ -39,6 +42,17 @@ FormatSettings FormatSettings::fromLocale(const QLocale& locale) {
     if (!group.isEmpty())
         settings.thousandSeparator = group.front();
     return settings;
+}
+
+int formatInCLocale(char* buffer, std::size_t size, const char* format, ...) {
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+    const locale_t previous = uselocale(cLocale);
+    va_list arguments;
+    va_start(arguments, format);
+    const int written = std::vsnprintf(buffer, size, format, arguments);
+    va_end(arguments);
+    uselocale(previous);
+    return written;
 }
 
 QDateTime wallClock(const QDate& date, const QTime& time) {
@@ -122,13 +136,13 @@ QString floatToStr(double value) {
     if (value == 0)
         value = 0; // no "-0"
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.15G", value);
+    formatInCLocale(buffer, sizeof buffer, "%.15G", value);
     QString text = QString::fromLatin1(buffer);
     // %G may write an exponent; the old general format keeps plain digits up to 15 of them.
     if (text.contains(QLatin1Char('E'))) {
         const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
         if (exponent >= -5 && exponent < 15) {
-            std::snprintf(buffer, sizeof buffer, "%.*f", std::max(0, 14 - exponent), value);
+            formatInCLocale(buffer, sizeof buffer, "%.*f", std::max(0, 14 - exponent), value);
             text = QString::fromLatin1(buffer);
             if (text.contains(QLatin1Char('.'))) {
                 while (text.endsWith(QLatin1Char('0')))

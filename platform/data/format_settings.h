@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <cstddef>
 #include <optional>
 
 namespace tavro::data {
@@ -32,6 +33,11 @@ void setFormatSettings(const FormatSettings& settings);
 // by its date and time of day, whatever its zone.
 QDateTime wallClock(const QDate& date, const QTime& time = QTime(0, 0));
 QDateTime wallClock(const QDateTime& value);
+
+// printf into a buffer in the C locale ('.' as the decimal point) whatever locale the process runs
+// in; the module's separators are put in afterwards.
+int formatInCLocale(char* buffer, std::size_t size, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 
 // Formats a date-time with old-style tokens: d dd m mm yy yyyy h hh n nn s ss, "/" and ":" as
 // written, quoted text kept.

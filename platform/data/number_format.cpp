@@ -1,5 +1,7 @@
 #include "number_format.h"
 
+#include "format_settings.h"
+
 #include <QStringList>
 
 #include <cmath>
@@ -90,7 +92,7 @@ Section parseSection(const QString& text) {
 // The value is first read to 15 significant digits, as it is shown everywhere else.
 void roundedDigits(double value, int decimals, QString& intDigits, QString& decimalDigits) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(value));
+    formatInCLocale(buffer, sizeof buffer, "%.14e", std::fabs(value));
     QString mantissa = QString::fromLatin1(buffer);
     const qsizetype e = mantissa.indexOf(QLatin1Char('e'));
     const int exponent = mantissa.mid(e + 1).toInt();
@@ -210,7 +212,7 @@ QString render(const Section& section, double value, bool withSign, const QLocal
 
 QString generalFormat(double value, const QLocale& locale) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.15G", value);
+    formatInCLocale(buffer, sizeof buffer, "%.15G", value);
     QString text = QString::fromLatin1(buffer);
     if (!text.contains(QLatin1Char('E')))
         text.replace(QLatin1Char('.'), locale.decimalPoint());

@@ -7,6 +7,9 @@
 
 #include <QLocale>
 
+#include <clocale>
+#include <string>
+
 using namespace tavro::data;
 
 namespace {
@@ -48,12 +51,21 @@ TEST(FormatFloat, PictureFormatsInBothLocales) {
         {"#,##0.00", 1.005, "1,01", "1.01"},
         {"", 1234.5, "1234,5", "1234.5"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(formatFloat(c.format, c.value, brazil), QString::fromUtf8(c.brazil))
-            << c.format << " " << c.value;
-        EXPECT_EQ(formatFloat(c.format, c.value, american), QString::fromUtf8(c.american))
-            << c.format << " " << c.value;
+    // The same whatever the C library's numeric locale: with pt_BR installed there it writes ','.
+    const std::string savedLocale = std::setlocale(LC_NUMERIC, nullptr);
+    for (const char* locale : {"C", "pt_BR.UTF-8"}) {
+        if (!std::setlocale(LC_NUMERIC, locale))
+            continue; // not installed on this machine
+        for (const auto& c : cases) {
+            EXPECT_EQ(formatFloat(c.format, c.value, brazil), QString::fromUtf8(c.brazil))
+                << c.format << " " << c.value << " " << locale;
+            EXPECT_EQ(formatFloat(c.format, c.value, american), QString::fromUtf8(c.american))
+                << c.format << " " << c.value << " " << locale;
+        }
+        EXPECT_EQ(floatToStr(1234.5), "1234,5") << locale;
+        EXPECT_EQ(floatToStr(1e-5), "0,00001") << locale;
     }
+    std::setlocale(LC_NUMERIC, savedLocale.c_str());
 }
 
 TEST(FormatSettingsTest, WorkstationLocaleGivesBrazilianSeparators) {
