@@ -1,7 +1,7 @@
 #pragma once
 // Dates of the host database: calendar arithmetic, the ISO text in which dates are stored
-// ("YYYY-MM-DD HH:MM:SS", local time) and Oracle's date masks ('DD/MM/YYYY', 'HH24:MI', 'MON', ...),
-// read and written with Brazilian month and day names.
+// ("YYYY-MM-DD HH:MM:SS", a wall clock with no time zone) and Oracle's date masks ('DD/MM/YYYY',
+// 'HH24:MI', 'MON', ...), read and written with Brazilian month and day names.
 
 #include <cstdint>
 #include <optional>

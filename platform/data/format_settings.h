@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <cstddef>
 #include <optional>
 
 namespace tavro::data {

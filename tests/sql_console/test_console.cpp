@@ -81,7 +81,8 @@ TEST_F(Console, TranslateShowsTheSqliteStatementsAndNeverARolePassword) {
                              "SET ROLE TAVRO_USER IDENTIFIED BY SEGREDO123"});
     Outcome r = console(args);
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("delete FROM \"TAVRO.CLAUSULA_IN\" where chave = :CHAVE"), std::string::npos)
+    EXPECT_NE(r.out.find("delete FROM \"TAVRO.CLAUSULA_IN\" where chave = ora_implicit_number(:CHAVE)"),
+              std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("SEGREDO123"), std::string::npos) << r.out;
 }
