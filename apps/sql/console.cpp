@@ -182,11 +182,13 @@ bool isQuery(data::OracleConnection& connection, const std::string& sql) {
     return connection.translator().translate(sql)->kind == data::Translation::Kind::Query;
 }
 
+// The column names, then the rows; a statement that fails on its first row prints nothing.
 template <typename Rows> void printRows(Rows& rows, std::ostream& out) {
+    bool more = rows.next();
     for (int i = 0; i < rows.columnCount(); ++i)
         out << (i ? "\t" : "") << rows.columnName(i);
     out << '\n';
-    while (rows.next()) {
+    for (; more; more = rows.next()) {
         for (int i = 0; i < rows.columnCount(); ++i)
             out << (i ? "\t" : "") << formatValue(rows.value(i));
         out << '\n';
