@@ -53,7 +53,8 @@ BENCHMARK(BM_TranslateCached)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 // A statement nested N levels deep: refused before any rewrite beyond the parser's depth of 100.
 void BM_TranslateNested(benchmark::State& state) {
     const auto depth = static_cast<std::size_t>(state.range(0));
-    const std::string sql = "select " + std::string(depth, '(') + "1" + std::string(depth, ')') + " x from dual";
+    const std::string sql =
+        "select " + std::string(depth, '(') + "1" + std::string(depth, ')') + " x from dual";
     auto& f = fixture();
     for (auto _ : state) {
         try {

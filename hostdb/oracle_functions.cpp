@@ -629,6 +629,84 @@ void oraSubtract(sqlite3_context* context, int, sqlite3_value** argv) {
     additive(context, argv, true);
 }
 
+// ---- SUM ------------------------------------------------------------------------------------
+
+// SUM as Oracle's decimal NUMBER gives it as nearly as binary floating point can: whole numbers are
+// added exactly, fractions with compensated (Neumaier) summation, so that the sum of 12 000 weights of
+// three decimals is the double nearest to the decimal total (301031.409, not 301031.4089999988).
+// Also a window function (SUM(..) OVER (..)).
+struct SumState {
+    std::int64_t rows = 0;
+    std::int64_t reals = 0;
+    std::int64_t integer = 0;
+    bool overflow = false;
+    double sum = 0.0;
+    double compensation = 0.0;
+
+    void add(double x) {
+        const double t = sum + x;
+        if (std::fabs(sum) >= std::fabs(x))
+            compensation += (sum - t) + x;
+        else
+            compensation += (x - t) + sum;
+        sum = t;
+    }
+    void take(sqlite3_value* value, int sign) {
+        const int type = sqlite3_value_type(value);
+        if (type == SQLITE_NULL)
+            return;
+        rows += sign;
+        if (type == SQLITE_INTEGER) {
+            const std::int64_t v = sqlite3_value_int64(value);
+            if (overflow || (sign > 0 ? __builtin_add_overflow(integer, v, &integer)
+                                      : __builtin_sub_overflow(integer, v, &integer))) {
+                if (!overflow)
+                    add(static_cast<double>(integer));
+                overflow = true;
+                add(sign * static_cast<double>(v));
+            }
+            return;
+        }
+        reals += sign;
+        add(sign * sqlite3_value_double(value));
+    }
+    void result(sqlite3_context* context) const {
+        if (rows == 0)
+            sqlite3_result_null(context);
+        else if (reals == 0 && !overflow)
+            sqlite3_result_int64(context, integer);
+        else if (reals == 0)
+            sqlite3_result_error(context, "integer overflow", -1);
+        else
+            sqlite3_result_double(context, sum + compensation + static_cast<double>(integer));
+    }
+};
+
+SumState* sumState(sqlite3_context* context, bool create) {
+    return static_cast<SumState*>(sqlite3_aggregate_context(context, create ? sizeof(SumState) : 0));
+}
+
+void sumStep(sqlite3_context* context, int, sqlite3_value** argv) {
+    // SQLite hands the state zero-filled the first time: an empty sum.
+    if (SumState* state = sumState(context, true))
+        state->take(argv[0], 1);
+    else
+        sqlite3_result_error_nomem(context);
+}
+
+void sumInverse(sqlite3_context* context, int, sqlite3_value** argv) {
+    if (SumState* state = sumState(context, true))
+        state->take(argv[0], -1);
+}
+
+void sumValue(sqlite3_context* context) {
+    const SumState* state = sumState(context, false);
+    if (state)
+        state->result(context);
+    else
+        sqlite3_result_null(context);
+}
+
 struct Definition {
     std::string_view name;
     int argumentCount;
@@ -676,6 +754,9 @@ void registerOracleFunctions(sqlite3* db, Session& session) {
     };
     for (const Definition& d : definitions)
         define(db, d.name, d.argumentCount, d.deterministic, session, d.function);
+
+    data::check(db, sqlite3_create_window_function(db, "sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                                   sumStep, sumValue, sumValue, sumInverse, nullptr));
 
     const std::string collation(dialect::kDateCollation);
     data::check(

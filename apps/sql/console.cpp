@@ -147,14 +147,15 @@ bool isIsoDateTime(const std::string& text) {
 // binary floating point (301031.40899999988) prints as 301031.409.
 std::string formatNumber(double d) {
     char digits[64];
-    std::snprintf(digits, sizeof digits, "%.15g", d);
-    const double rounded = std::strtod(digits, nullptr);
+    const auto general = std::to_chars(digits, digits + sizeof digits, d, std::chars_format::general, 15);
+    double rounded = d;
+    std::from_chars(digits, general.ptr, rounded);
     if (rounded == 0.0)
         return "0";
     char buffer[400];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed);
     if (ec != std::errc())
-        return digits;
+        return std::string(digits, general.ptr);
     return std::string(buffer, end);
 }
 
@@ -182,11 +183,13 @@ bool isQuery(data::OracleConnection& connection, const std::string& sql) {
     return connection.translator().translate(sql)->kind == data::Translation::Kind::Query;
 }
 
+// The column names, then the rows; a statement that fails on its first row prints nothing.
 template <typename Rows> void printRows(Rows& rows, std::ostream& out) {
+    bool more = rows.next();
     for (int i = 0; i < rows.columnCount(); ++i)
         out << (i ? "\t" : "") << rows.columnName(i);
     out << '\n';
-    while (rows.next()) {
+    for (; more; more = rows.next()) {
         for (int i = 0; i < rows.columnCount(); ++i)
             out << (i ? "\t" : "") << formatValue(rows.value(i));
         out << '\n';

@@ -114,6 +114,22 @@ TEST_F(FunctionsTest, LikeComparesOraclesTextOfEveryValue) {
     });
 }
 
+// SUM gives the double nearest to the decimal total, as an aggregate and as a window.
+TEST_F(FunctionsTest, SumIsTheNearestDoubleToTheDecimalTotal) {
+    const std::string tenths =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10) ";
+    EXPECT_EQ(value(tenths + "SELECT sum(0.1) FROM n"), SqlValue{1.0});
+    EXPECT_EQ(value(tenths + "SELECT sum(i) FROM n"), SqlValue{std::int64_t{55}});
+    EXPECT_EQ(value(tenths + "SELECT sum(CASE WHEN i > 20 THEN i END) FROM n"), SqlValue{});
+    // A sliding window takes rows out again.
+    EXPECT_EQ(value(tenths +
+                    "SELECT max(s) FROM (SELECT sum(0.1 * i) OVER (ORDER BY i ROWS BETWEEN 1 PRECEDING "
+                    "AND CURRENT ROW) s FROM n)"),
+              SqlValue{1.9});
+    EXPECT_EQ(outcome("SELECT sum(x) FROM (SELECT 9223372036854775807 x UNION ALL SELECT 1)"),
+              "integer overflow");
+}
+
 TEST_F(FunctionsTest, DecodeMatchesNullsFirstMatchAndComparesInTheTypeOfTheFirstSearchValue) {
     expectAll({
         {"ora_decode(NULL, NULL, 'nulo', 'outro')", "'nulo'"},
