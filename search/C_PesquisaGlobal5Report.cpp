@@ -103,6 +103,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(ui::FormOwner* owner) : ui::T
     cxGrid1DBTableView1 = new ui::TGridTableView(this);
     cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     cxGrid1DBTableView1->setAccessibleName(QStringLiteral("Lista"));
+    cxGrid1DBTableView1->Grid()->setAccessibleName(QStringLiteral("Lista"));
     cxGrid1DBTableView1->SetDataSource(DataSource1);
     grdColunSelecionado = &cxGrid1DBTableView1->CreateColumn(QStringLiteral("grdColunSelecionado"));
     grdColunSelecionado->CheckBox = ui::TGridCheckBox{QStringLiteral("1"), QStringLiteral("0")};

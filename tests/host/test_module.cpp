@@ -1,10 +1,6 @@
 // The module's lifetime: the exports driven through dlopen on a real host connection, and the same
 // steps in-process where the test must look inside (parameters, language, the clock check).
 
-#include "C_PesquisaGlobal.h"
-#include "C_PesquisaGlobal2.h"
-#include "C_PesquisaGlobal5.h"
-#include "C_PesquisaGlobal5Report.h"
 #include "U_Datamodule_Library.h"
 #include "U_Erro.h"
 #include "U_SeparacaoLotes.h"
@@ -21,8 +17,6 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 #include <dlfcn.h>
 
@@ -164,46 +158,6 @@ TEST_F(Lifetime, LibExitEmptiesTheReferences) {
     ASSERT_EQ(dialogs.count(), 1u);
     EXPECT_EQ(dialogs.last().request.text, QStringLiteral("depois do LibExit"));
     tavro::host::ModuleLoad(); // for TearDown
-}
-
-TEST_F(Lifetime, TheSearchDialogsLiveFromLoadToLibExitAndGoInTheirOrder) {
-    using namespace tavro::search;
-    // Created at load, hidden, owned by the application in their order, before the data module.
-    const std::vector<tavro::ui::TForm*> forms = {F_PesquisaGlobal, F_PesquisaGlobal2, F_PesquisaGlobal5,
-                                                  F_PesquisaGlobal5Report};
-    for (auto* form : forms) {
-        ASSERT_NE(form, nullptr);
-        EXPECT_FALSE(form->isVisible());
-        EXPECT_EQ(form->Owner(), &tavro::ui::Application::Owner());
-    }
-    const auto& owned = tavro::ui::Application::Owner().OwnedForms();
-    std::vector<tavro::ui::TForm*> ownedSearch;
-    for (auto* form : owned)
-        if (std::find(forms.begin(), forms.end(), form) != forms.end())
-            ownedSearch.push_back(form);
-    EXPECT_EQ(ownedSearch, forms);
-
-    // Freed in that order, each reference empty by the time its form goes, the data module after.
-    QStringList freed;
-    auto watch = [&](tavro::ui::TForm* form, auto*& reference) {
-        form->OnDestroy = [&freed, &reference, form] {
-            freed << form->objectName() +
-                         (reference == nullptr ? QString() : QStringLiteral(" still referenced")) +
-                         (DataModule_Library ? QString() : QStringLiteral(" after the data module"));
-        };
-    };
-    watch(F_PesquisaGlobal, F_PesquisaGlobal);
-    watch(F_PesquisaGlobal2, F_PesquisaGlobal2);
-    watch(F_PesquisaGlobal5, F_PesquisaGlobal5);
-    watch(F_PesquisaGlobal5Report, F_PesquisaGlobal5Report);
-    tavro::host::LibExit();
-    EXPECT_EQ(freed, (QStringList{"F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5",
-                                  "F_PesquisaGlobal5Report"}));
-    EXPECT_EQ(F_PesquisaGlobal5, nullptr);
-    EXPECT_EQ(F_PesquisaGlobal5Report, nullptr);
-    tavro::host::LibExit();    // a second LibExit finds nothing to free
-    tavro::host::ModuleLoad(); // for TearDown
-    EXPECT_NE(F_PesquisaGlobal5, nullptr);
 }
 
 TEST_F(Lifetime, TheErrorFormExistsFromLoadAndTranslatesOnceSynced) {

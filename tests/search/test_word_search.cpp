@@ -2,12 +2,15 @@
 // the rows it finds, the ordering by title, the single hit, cancelling, ROWID, the list-only style
 // and what carries over from one call to the next.
 
+#include "C_PesquisaGlobal.h"
 #include "C_PesquisaGlobal2.h"
 #include "C_PesquisaGlobal5.h"
+#include "C_PesquisaGlobal5Report.h"
 #include "grid_db_grid.h"
 #include "search_fixture.h"
 #include "ui_testing.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
@@ -405,6 +408,18 @@ TEST_F(WordSearch, EveryControlHasItsCaptionAsAccessibleNameAndTheGridItsTitles)
         d->B_Cancela->click();
     });
     d->Open(QString::fromUtf8(tavro::test::kOrdens), 1, 2, 3, pgWordSearch, QString());
+    // The other three dialogs: every control a user works with carries a name.
+    for (tavro::ui::TForm* other : std::initializer_list<tavro::ui::TForm*>{
+             dialog<TF_PesquisaGlobal>(), dialog<TF_PesquisaGlobal2>(), dialog<TF_PesquisaGlobal5Report>()})
+        for (QWidget* child : other->findChildren<QWidget*>())
+            if ((child->focusPolicy() != Qt::NoFocus || qobject_cast<QAbstractButton*>(child)) &&
+                child->accessibleName().isEmpty() &&
+                !qobject_cast<QAbstractItemView*>(child->parentWidget()) &&
+                !qobject_cast<QAbstractItemView*>(
+                    child->parentWidget() ? child->parentWidget()->parentWidget() : nullptr) &&
+                child->objectName() != "qt_scrollarea_viewport")
+                unnamed << other->objectName() + QLatin1Char('.') + child->objectName() + QLatin1Char(':') +
+                               QString::fromLatin1(child->metaObject()->className());
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
     EXPECT_EQ(d->Word_Search->accessibleName(), QStringLiteral("Texto"));
     EXPECT_EQ(d->B_Localiza->accessibleName(), QStringLiteral("Localizar"));
