@@ -36,12 +36,12 @@ TEST_F(LotLanguages, CaptionsAndMessagesFollowTheLanguage) {
         const char* column;
         const char* all;
         const char* altera;
-        const char* qtCancel; // Qt's own button text
+        const char* qtSave; // Qt's own button text
     };
     const Case cases[] = {
-        {2, "Lotes de Producción", "Abiertos", "Código Producto", "<Todos>", "&Edita", "Cancelar"},
-        {3, "Production Lots", "Open", "Product Code", "<All>", "&Edit", "Cancel"},
-        {1, "Lotes de Produção", "Abertos", "Código Produto", "<Todos>", "&Altera", "Cancelar"},
+        {2, "Lotes de Producción", "Abiertos", "Código Producto", "<Todos>", "&Edita", "Guardar"},
+        {3, "Production Lots", "Open", "Product Code", "<All>", "&Edit", "Save"},
+        {1, "Lotes de Produção", "Abertos", "Código Produto", "<Todos>", "&Altera", "Salvar"},
     };
     for (const Case& c : cases) {
         dispatcher.setActiveLanguage(c.language);
@@ -52,10 +52,8 @@ TEST_F(LotLanguages, CaptionsAndMessagesFollowTheLanguage) {
         EXPECT_EQ(list->lblOrdemProducao->text(), QString::fromUtf8(c.all));
         EXPECT_EQ(list->B_Altera->text(), QString::fromUtf8(c.altera));
         EXPECT_EQ(list->B_Altera->accessibleName(), QString::fromUtf8(c.altera).remove('&'));
-        // Qt's dialogs are created with the language the screen was opened in.
-        if (c.language != 3) {
-            EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8(c.qtCancel));
-        }
+        // Qt's own dialogs follow (Debian's Qt translations).
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Save"), QString::fromUtf8(c.qtSave));
     }
 
     dispatcher.setActiveLanguage(3);
