@@ -101,6 +101,9 @@ TF_SeparacaoLotes::TF_SeparacaoLotes(ui::FormOwner* owner) : framework::TF_Entry
 }
 
 TF_SeparacaoLotes::~TF_SeparacaoLotes() {
+    // A screen still shown (modeless, freed with the module) is hidden while its widgets are whole.
+    if (isVisible())
+        QDialog::setVisible(false);
     if (F_SeparacaoLotes == this)
         F_SeparacaoLotes = nullptr;
 }

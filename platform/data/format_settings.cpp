@@ -3,7 +3,6 @@
 #include <QRegularExpression>
 
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 
 namespace tavro::data {
@@ -111,8 +110,10 @@ QString floatToStr(double value) {
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (value == 0)
-        value = 0;                                    // no "-0"
-    QString text = QString::asprintf("%.15G", value); // '.' whatever the C library's locale
+        value = 0; // no "-0"
+    // QString::asprintf writes '.' whatever the C library's locale (a program with a QApplication runs
+    // under the workstation's, where std::snprintf would write the decimal comma).
+    QString text = QString::asprintf("%.15G", value);
     // %G may write an exponent; the old general format keeps plain digits up to 15 of them.
     if (text.contains(QLatin1Char('E'))) {
         const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
