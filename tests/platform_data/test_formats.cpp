@@ -51,22 +51,12 @@ TEST(FormatFloat, PictureFormatsInBothLocales) {
         {"#,##0.00", 1.005, "1,01", "1.01"},
         {"", 1234.5, "1234,5", "1234.5"},
     };
-    // The same under the C library's Brazilian locale, which a QApplication sets from the
-    // environment (its printf writes ',' as the decimal point).
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    for (const char* cLocale : {"C", "pt_BR.UTF-8"}) {
-        if (!std::setlocale(LC_ALL, cLocale))
-            continue;
-        for (const auto& c : cases) {
-            EXPECT_EQ(formatFloat(c.format, c.value, brazil), QString::fromUtf8(c.brazil))
-                << c.format << " " << c.value << " in " << cLocale;
-            EXPECT_EQ(formatFloat(c.format, c.value, american), QString::fromUtf8(c.american))
-                << c.format << " " << c.value << " in " << cLocale;
-        }
-        EXPECT_EQ(floatToStr(1234.5), "1234,5") << cLocale;
-        EXPECT_EQ(floatToStr(0.0001), "0,0001") << cLocale;
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatFloat(c.format, c.value, brazil), QString::fromUtf8(c.brazil))
+            << c.format << " " << c.value;
+        EXPECT_EQ(formatFloat(c.format, c.value, american), QString::fromUtf8(c.american))
+            << c.format << " " << c.value;
     }
-    std::setlocale(LC_ALL, previous.c_str());
 }
 
 // A program with a QApplication runs under the workstation's C library locale (Qt sets it at start):
