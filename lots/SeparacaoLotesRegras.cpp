@@ -7,7 +7,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 namespace tavro::lots {
@@ -39,7 +38,9 @@ double ArredondaPeso(double peso) {
             ++digits[static_cast<size_t>(i)];
     }
     digits.insert(digits.size() - 3, ".");
-    const double rounded = std::strtod(digits.c_str(), nullptr);
+    // from_chars reads '.' whatever the C library's locale (strtod would follow the workstation's).
+    double rounded = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), rounded);
     return negative ? -rounded : rounded;
 }
 

@@ -3,7 +3,6 @@
 #include <QRegularExpression>
 
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 
 namespace tavro::data {
@@ -112,15 +111,14 @@ QString floatToStr(double value) {
         return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (value == 0)
         value = 0; // no "-0"
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.15G", value);
-    QString text = QString::fromLatin1(buffer);
+    // QString::asprintf writes '.' whatever the C library's locale (a program with a QApplication runs
+    // under the workstation's, where std::snprintf would write the decimal comma).
+    QString text = QString::asprintf("%.15G", value);
     // %G may write an exponent; the old general format keeps plain digits up to 15 of them.
     if (text.contains(QLatin1Char('E'))) {
         const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
         if (exponent >= -5 && exponent < 15) {
-            std::snprintf(buffer, sizeof buffer, "%.*f", std::max(0, 14 - exponent), value);
-            text = QString::fromLatin1(buffer);
+            text = QString::asprintf("%.*f", std::max(0, 14 - exponent), value);
             if (text.contains(QLatin1Char('.'))) {
                 while (text.endsWith(QLatin1Char('0')))
                     text.chop(1);

@@ -3,7 +3,6 @@
 #include <QStringList>
 
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace tavro::data {
@@ -89,9 +88,8 @@ Section parseSection(const QString& text) {
 // |value| rounded half away from zero to `decimals` places, as its integer and decimal digits.
 // The value is first read to 15 significant digits, as it is shown everywhere else.
 void roundedDigits(double value, int decimals, QString& intDigits, QString& decimalDigits) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(value));
-    QString mantissa = QString::fromLatin1(buffer);
+    // Written with '.' whatever the C library's locale (see floatToStr).
+    QString mantissa = QString::asprintf("%.14e", std::fabs(value));
     const qsizetype e = mantissa.indexOf(QLatin1Char('e'));
     const int exponent = mantissa.mid(e + 1).toInt();
     QString digits = mantissa.left(e).remove(QLatin1Char('.')); // 15 digits, point after the first
@@ -209,9 +207,7 @@ QString render(const Section& section, double value, bool withSign, const QLocal
 }
 
 QString generalFormat(double value, const QLocale& locale) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.15G", value);
-    QString text = QString::fromLatin1(buffer);
+    QString text = QString::asprintf("%.15G", value);
     if (!text.contains(QLatin1Char('E')))
         text.replace(QLatin1Char('.'), locale.decimalPoint());
     return text;

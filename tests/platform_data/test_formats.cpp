@@ -7,6 +7,9 @@
 
 #include <QLocale>
 
+#include <clocale>
+#include <string>
+
 using namespace tavro::data;
 
 namespace {
@@ -54,6 +57,24 @@ TEST(FormatFloat, PictureFormatsInBothLocales) {
         EXPECT_EQ(formatFloat(c.format, c.value, american), QString::fromUtf8(c.american))
             << c.format << " " << c.value;
     }
+}
+
+// A program with a QApplication runs under the workstation's C library locale (Qt sets it at start):
+// the formats must not take its decimal comma for their own.
+TEST(FormatFloat, IndependentOfTheCLibraryLocale) {
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "pt_BR.UTF-8"))
+        GTEST_SKIP() << "the pt_BR.UTF-8 locale is not generated on this machine";
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    const QString limit = formatFloat(QStringLiteral("##,###,##0.000"), 1000, brazil);
+    const QString produced = formatFloat(QStringLiteral("##,###,##0.000"), 990.5, brazil);
+    const QString general = formatFloat(QString(), 1234.5, brazil);
+    const QString plain = floatToStr(0.000012345);
+    std::setlocale(LC_NUMERIC, before.c_str());
+    EXPECT_EQ(limit, QStringLiteral("1.000,000"));
+    EXPECT_EQ(produced, QStringLiteral("990,500"));
+    EXPECT_EQ(general, QStringLiteral("1234,5"));
+    EXPECT_EQ(plain, QStringLiteral("0,000012345"));
 }
 
 TEST(FormatSettingsTest, WorkstationLocaleGivesBrazilianSeparators) {
