@@ -9,6 +9,8 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 
+#include <utility>
+
 namespace tavro::ui {
 
 using data::TDataSet;
@@ -432,6 +434,12 @@ void TDBLookupComboBox::showField() {
         return;
     TField* field = link_.Field();
     SetKeyValue(field ? field->Value() : QVariant());
+}
+
+void TDBLookupComboBox::hideEvent(QHideEvent* event) {
+    std::function<void()> closeUp = std::exchange(OnCloseUp, nullptr);
+    QComboBox::hideEvent(event);
+    OnCloseUp = std::move(closeUp);
 }
 
 void TDBLookupComboBox::hidePopup() {

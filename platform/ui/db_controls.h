@@ -201,6 +201,11 @@ public:
 
     void hidePopup() override;
 
+protected:
+    // Hiding the control (its window closing or being destroyed) closes no list the user opened:
+    // the close-up handler does not run then.
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void listChanged();
     void chosen(int index);

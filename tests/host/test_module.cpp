@@ -20,6 +20,9 @@
 
 #include <dlfcn.h>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 using tavro::session::DataModule_Library;
@@ -203,6 +206,23 @@ struct Module {
     }
 };
 
+// Acts on the next modal window once it is up: the module processes the waiting events while it
+// creates its screen, so a plain zero timer could run before the window exists.
+void onNextModal(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, act = std::move(act)] {
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window && ++*tries < 2000)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (window)
+            act(window);
+    });
+    timer->start(5);
+}
+
 QWidget* lotScreen() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String("F_SeparacaoLotes"))
@@ -224,15 +244,13 @@ TEST(Exports, TheHostLoadsSyncsOpensAndReleasesTheModule) {
 
         // Modal: the call returns once the screen is closed, and the screen is gone.
         QString caption;
-        QTimer::singleShot(0, [&] {
-            QWidget* screen = QApplication::activeModalWidget();
-            if (screen) {
-                caption = screen->windowTitle();
-                screen->close();
-            }
+        onNextModal([&](QWidget* screen) {
+            caption = screen->windowTitle();
+            screen->close();
         });
         module.open(nullptr, 1);
-        EXPECT_EQ(caption, QStringLiteral("Lotes de Produção"));
+        EXPECT_EQ(caption, QStringLiteral("Lotes de Producción"))
+            << "the language the session chose (2, Spanish)";
         QApplication::processEvents();
         EXPECT_EQ(lotScreen(), nullptr);
 
@@ -244,10 +262,12 @@ TEST(Exports, TheHostLoadsSyncsOpensAndReleasesTheModule) {
         // A server clock far off refuses the modal screen with the warning.
         tavro::hostdb::setServerClockOffset(connection.handle(), 5 * 3600);
         QString warning;
-        QTimer::singleShot(0, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        onNextModal([&](QWidget* window) {
+            if (auto* box = qobject_cast<QMessageBox*>(window)) {
                 warning = box->text();
                 box->accept();
+            } else {
+                window->close();
             }
         });
         module.open(nullptr, 1);
