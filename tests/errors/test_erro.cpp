@@ -51,7 +51,13 @@ TEST_F(Translate, DatabaseFailuresAreShownInTheUsersWords) {
          },
          "locked", "Registro bloqueado por outro usuário. Aguarde alguns instantes e tente novamente."},
         {"too large", [] { execModule("UPDATE TAVRO_FIS.EMPRESA SET UF = 'RSX' WHERE CODIGO_EMPRESA = 1"); },
-         "UF", "Valor maior que o permitido para o campo. Informe um valor menor."},
+         "UF", "Texto maior que o permitido para o campo. Informe um texto menor: UF."},
+        {"number too large",
+         [] {
+             execModule("UPDATE TAVRO_PCP.LOTE_SEPARACAO SET PESO_LIMITE_LOTE = 1234567890 WHERE "
+                        "ID_LOTE_SEPARACAO = 1000");
+         },
+         "ORA-01438", "Valor maior que o permitido para o campo. Informe um valor menor."},
         {"privilege",
          [&] {
              tavro::data::Connection::borrow(host.admin())
@@ -165,7 +171,7 @@ TEST_F(Translate, AFailingTranslationShowsTheRawText) {
     inHandler([] { execModule("UPDATE TAVRO_FIS.EMPRESA SET UF = 'RSX' WHERE CODIGO_EMPRESA = 1"); });
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].memo,
-              QStringLiteral("Valor maior que o permitido para o campo. Informe um valor menor."));
+              QStringLiteral("Texto maior que o permitido para o campo. Informe um texto menor: UF."));
 }
 
 TEST_F(Translate, AnErrorWhileTheMessageIsShownFollowsIt) {

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <sqlite3.h>
 #include <stdexcept>
 
 namespace {
@@ -150,7 +151,9 @@ TEST_F(Accounting, NothingToListShowsNothingAndStillEmptiesTheTable) {
 }
 
 TEST_F(Accounting, AFailingAccountingBlockShowsTheRawTextInstead) {
-    // The session lost its inconsistency table: recording and emptying fail.
+    // The session lost its inconsistency table: recording and emptying fail. Only a broken session
+    // gets there (a user may not drop tables), so the test steps past the access check to break it.
+    sqlite3_set_authorizer(connection.handle(), nullptr, nullptr);
     connection.exec("DROP TABLE temp.\"TAVRO_FIS.INCONSISTENCIA_CONTABILIZACAO\"");
     readMessageAndClose();
     inHandler([] { execModule(kChangeClosedLot); });

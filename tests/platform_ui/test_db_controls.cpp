@@ -4,6 +4,7 @@
 
 #include "DBTables.h"
 #include "db_controls.h"
+#include "format_settings.h"
 #include "host_fixture.h"
 #include "lot_fixture.h"
 #include "ui_testing.h"
@@ -127,7 +128,7 @@ TEST_F(DbControls, DateEditEditsTheDateOnly) {
     edit.setDate(QDate(2026, 12, 20)); // as the calendar or the mask sets it
     EXPECT_EQ(query.State(), TDataSetState::dsEdit);
     query.Post();
-    EXPECT_EQ(query.FieldByName("DATA_LOTE").AsDateTime(), QDateTime(QDate(2026, 12, 20), QTime(0, 0)));
+    EXPECT_EQ(query.FieldByName("DATA_LOTE").AsDateTime(), tavro::data::wallClock(QDate(2026, 12, 20)));
 }
 
 TEST_F(DbControls, ComboWritesTheChosenItemAndLabelShowsTheDisplayText) {
