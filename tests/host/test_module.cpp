@@ -188,16 +188,19 @@ TEST(Exports, TheHostLoadsSyncsOpensAndReleasesTheModule) {
         EXPECT_EQ(scalar(connection.handle(), "SELECT count(*) FROM \"TAVRO.TAVRO_SESSION\""), "0");
 
         // Modal: the call returns once the screen is closed, and the screen is gone.
+        // The screen reads its data while it comes up: wait until it is the modal window.
         QString caption;
-        QTimer::singleShot(0, [&] {
-            QWidget* screen = QApplication::activeModalWidget();
-            if (screen) {
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget* screen = QApplication::activeModalWidget()) {
+                closer.stop();
                 caption = screen->windowTitle();
                 screen->close();
             }
         });
+        closer.start(20);
         module.open(nullptr, 1);
-        EXPECT_EQ(caption, QStringLiteral("Lotes de Produção"));
+        EXPECT_EQ(caption, QStringLiteral("Lotes de Producción")) << "LANGUAGE=2";
         QApplication::processEvents();
         EXPECT_EQ(lotScreen(), nullptr);
 
