@@ -120,7 +120,11 @@ void TF_SeparacaoLotes::montaFiltros() {
     cmbEmpresa->setObjectName(QStringLiteral("cmbEmpresa"));
     cmbEmpresa->SetListSource(DS_Empresa, QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("RAZAO_SOCIAL"));
     cmbEmpresa->setMinimumWidth(320);
-    cmbEmpresa->OnCloseUp = [this] { ui::guarded([this] { cmbEmpresaCloseUp(); }); };
+    // The list closes up also when the screen is hidden or freed: only a shown screen re-queries.
+    cmbEmpresa->OnCloseUp = [this] {
+        if (isVisible())
+            ui::guarded([this] { cmbEmpresaCloseUp(); });
+    };
 
     lblDataCaption = rotulo(Panel1, "lblDataCaption", QStringLiteral("Data"));
     edtPeriodoIni = new ui::TDBDateEdit(Panel1);

@@ -11,7 +11,7 @@ export LANG=pt_BR.UTF-8 LC_ALL=pt_BR.UTF-8 LANGUAGE=pt_BR:pt
 build="${BUILD_DIR:-$here/build}"
 data="${XDG_DATA_HOME:-$HOME/.local/share}/tavro"
 db="${TAVRO_DB:-$data/demo.db}"
-mkdir -p "$(dirname "$db")"
+mkdir -p "$(dirname "$db")" "$data"
 if [ ! -f "$db" ]; then
     "$build/apps/sql/tavro-sql" --db "$db" --create
 fi

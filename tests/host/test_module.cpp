@@ -243,6 +243,7 @@ TEST(Exports, TheHostLoadsSyncsOpensAndReleasesTheModule) {
         EXPECT_EQ(scalar(connection.handle(), "SELECT count(*) FROM \"TAVRO.TAVRO_SESSION\""), "0");
 
         // Modal: the call returns once the screen is closed, and the screen is gone.
+        // The screen reads its data while it comes up: wait until it is the modal window.
         QString caption;
         onNextModal([&](QWidget* screen) {
             caption = screen->windowTitle();
