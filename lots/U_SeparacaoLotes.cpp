@@ -300,8 +300,13 @@ QString TF_SeparacaoLotes::todos() const {
 void TF_SeparacaoLotes::FormCreate() {
     framework::TF_EntryGrid5::FormCreate();
     F_SeparacaoLotesDetalhe = ui::TForm::Create<TF_SeparacaoLotesDetalhe>(this, this);
-    if (session::DataModule_Library)
-        InstalaTraducoesQt(session::DataModule_Library->siLangDispatcher_Main.ActiveLanguage());
+    // Qt's own dialogs (print, save as, calendar) speak the module's language, and follow it.
+    if (session::DataModule_Library) {
+        auto& dispatcher = session::DataModule_Library->siLangDispatcher_Main;
+        InstalaTraducoesQt(dispatcher.ActiveLanguage());
+        connect(&dispatcher, &i18n::TsiLangDispatcher::languageChanged, this,
+                [](int language) { InstalaTraducoesQt(language); });
+    }
 }
 
 void TF_SeparacaoLotes::FormShow() {

@@ -8,10 +8,12 @@
 #include "db_controls.h"
 #include "grid_table_view.h"
 #include "si_lang.h"
+#include "sqlite_db.h"
 #include "ui_handlers.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace tavro::lots {
@@ -34,6 +36,13 @@ QLabel* rotulo(QWidget* parent, const char* name, const QString& caption) {
     auto* label = new QLabel(caption, parent);
     label->setObjectName(QString::fromLatin1(name));
     return label;
+}
+
+// Writes of a sample mark refused because another connection was writing at the same instant.
+constexpr int kTentativasAmostra = 100;
+bool EscritaConcorrente(const data::DatabaseError& error) {
+    const int primary = error.code() & 0xff;
+    return primary == 5 /* busy */ || primary == 6 /* locked */;
 }
 
 // Marks a stretch of work during which the fields' own change checks stay quiet.
@@ -213,6 +222,11 @@ void TF_SeparacaoLotesDetalhe::FormShow() {
     Q_PreEtiqueta->ParamByName(QStringLiteral("ID_LOTE_SEPARACAO"))
         .SetAsFloat(MainTable->FieldByName(QStringLiteral("ID_LOTE_SEPARACAO")).AsFloat());
     Q_PreEtiqueta->Open();
+    // Every row is read now (the footer totals need them anyway): a cursor left half-read keeps a
+    // read snapshot of the database open, and a mark written on it after another workstation's
+    // write would be refused as locked. The list's own cursor is finished for the same reason.
+    Q_PreEtiqueta->RecordCount();
+    MainTable->RecordCount();
 }
 
 void TF_SeparacaoLotesDetalhe::Q_PreEtiquetaAfterOpen(data::TDataSet& DataSet) {
@@ -246,11 +260,23 @@ void TF_SeparacaoLotesDetalhe::Q_PreEtiquetaBeforePost(data::TDataSet& DataSet) 
 void TF_SeparacaoLotesDetalhe::Q_PreEtiquetaAfterPost(data::TDataSet& DataSet) {
     // Written at once, outside the lot's save: leaving without saving keeps the marks. A mark the
     // database refuses goes back to what is stored, so the grid never shows it as written.
-    try {
-        DataSet.ApplyUpdates();
-    } catch (...) {
-        DataSet.CancelUpdates();
-        throw;
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            DataSet.ApplyUpdates();
+            break;
+        } catch (const data::DatabaseError& error) {
+            // Another workstation writing at the same instant: the database refuses the second
+            // writer at once (its write began as a read), and the mark is simply written again.
+            if (EscritaConcorrente(error) && tentativa < kTentativasAmostra) {
+                QThread::msleep(20);
+                continue;
+            }
+            DataSet.CancelUpdates();
+            throw;
+        } catch (...) {
+            DataSet.CancelUpdates();
+            throw;
+        }
     }
     DataSet.CommitUpdates();
 }

@@ -40,14 +40,8 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(ui::FormOwner* owner) : ui::TForm(owner) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    ToolBar1 = new QFrame(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setAutoFillBackground(true);
-    QPalette white = ToolBar1->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    ToolBar1->setPalette(white);
-    auto* bar = new QHBoxLayout(ToolBar1);
-    bar->setContentsMargins(2, 2, 2, 2);
+    QHBoxLayout* bar = nullptr;
+    ToolBar1 = widgets::toolBar(this, bar);
     B_OK = widgets::toolButton(ToolBar1, "B_OK", QStringLiteral("&OK"), QStringLiteral("Confirma a escolha"));
     B_Cancela = widgets::toolButton(ToolBar1, "B_Cancela", QStringLiteral("&Cancela"),
                                     QStringLiteral("Cancela a pesquisa"));

@@ -65,7 +65,7 @@ void TF_PesquisaGlobal5::FormShow() {
     TPesquisaPalavraBase::FormShow();
     if (Tag == 1) {
         Word_Search->setFocus();
-        Word_Search->selectAll();
+        widgets::SelecionaTexto(Word_Search);
     } else {
         DBGrid1->setFocus();
     }

@@ -103,6 +103,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(ui::FormOwner* owner) : ui::T
     cxGrid1DBTableView1 = new ui::TGridTableView(this);
     cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     cxGrid1DBTableView1->setAccessibleName(QStringLiteral("Lista"));
+    cxGrid1DBTableView1->Grid()->setAccessibleName(QStringLiteral("Lista"));
     cxGrid1DBTableView1->SetDataSource(DataSource1);
     grdColunSelecionado = &cxGrid1DBTableView1->CreateColumn(QStringLiteral("grdColunSelecionado"));
     grdColunSelecionado->CheckBox = ui::TGridCheckBox{QStringLiteral("1"), QStringLiteral("0")};
@@ -316,7 +317,7 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Resultado() {
 void TF_PesquisaGlobal5Report::FormShow() {
     ui::TForm::FormShow();
     Word_Search->setFocus();
-    Word_Search->selectAll();
+    widgets::SelecionaTexto(Word_Search);
     chkInativos->setChecked(false);
     chkAtivos->setChecked(true);
     B_LocalizaClick();

@@ -61,6 +61,10 @@ public:
 
     // The letter-case mode the radios select.
     TModoLetra ModoLetra() const;
+    // The predicate that follows the column expression in the search's WHERE line.
+    QString Predicado(const QString& operador, const QString& valor) const {
+        return search::Predicado(operador, valor);
+    }
 
     void B_OKClick();
     void B_CancelaClick();

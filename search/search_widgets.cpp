@@ -17,6 +17,11 @@
 
 namespace tavro::search::widgets {
 
+void SelecionaTexto(QLineEdit* edit) {
+    edit->selectAll();
+    QMetaObject::invokeMethod(edit, &QLineEdit::selectAll, Qt::QueuedConnection);
+}
+
 QString semAtalho(const QString& caption) {
     QString text = caption;
     text.replace(QLatin1String("&&"), QString(QChar(0xFFFF)));

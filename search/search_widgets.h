@@ -55,6 +55,10 @@ SearchPanel searchPanel(QWidget* parent, const QStringList& operadores);
 // The letter-case mode the radios select.
 TModoLetra modoLetra(const QRadioButton* minuscula, const QRadioButton* identico);
 
+// Selects the whole text of an edit, now and again once the showing of its window is over (showing
+// a window makes its edit drop the selection afterwards).
+void SelecionaTexto(QLineEdit* edit);
+
 // A caption without its accelerator marks ("&Pesquisar" -> "Pesquisar").
 QString semAtalho(const QString& caption);
 

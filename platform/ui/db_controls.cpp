@@ -58,6 +58,14 @@ void TFieldDataLink::SetDataSource(data::TDataSource* source) {
         connections_.push_back(connect(source, &TDataSource::activeChanged, this, [this] {
             emit stateChanged();
             emit dataChanged();
+            // Once more after the opening's own handlers (they set display formats, read-only).
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    emit stateChanged();
+                    emit dataChanged();
+                },
+                Qt::QueuedConnection);
         }));
         connections_.push_back(
             connect(source, &TDataSource::stateChanged, this, &TFieldDataLink::stateChanged));
@@ -428,6 +436,9 @@ void TDBLookupComboBox::showField() {
 
 void TDBLookupComboBox::hidePopup() {
     QComboBox::hidePopup();
+    // The row chosen in the list counts before the close-up handler runs.
+    if (currentIndex() >= 0 && currentIndex() != rowOfKey(key_))
+        guarded([this] { chosen(currentIndex()); });
     if (OnCloseUp)
         guarded(OnCloseUp);
 }

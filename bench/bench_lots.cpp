@@ -1,0 +1,269 @@
+// The lot screens at plant scale (20 000 lots, 2 000 000 pre-labels), each against the statement
+// behind it run directly on SQLite:
+// - opening the list screen until its grid holds the first rows, against the lot query (goal <= 1.3);
+// - opening the detail of the largest lot, against its pre-label query (goal <= 1.15);
+// - one sample click, with the statements it runs (goal <= 4), against the one UPDATE.
+
+#include "SeparacaoLotesSQL.h"
+#include "U_Datamodule_Library.h"
+#include "U_SeparacaoLotes.h"
+#include "U_SeparacaoLotesDetalhe.h"
+#include "bench_support.h"
+#include "db_controls.h"
+#include "grid_table_view.h"
+#include "module_entry.h"
+#include "oracle_connection.h"
+#include "ui_application.h"
+#include "ui_testing.h"
+
+#include <QApplication>
+#include <QRandomGenerator>
+
+#include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace {
+
+using namespace tavro;
+
+constexpr const char* kUser = "BENCH_LOTES";
+
+double number(sqlite3* db, const std::string& sql) {
+    data::Statement s(db, sql);
+    if (!s.step())
+        return 0;
+    auto v = s.column(0);
+    if (auto* i = std::get_if<std::int64_t>(&v))
+        return double(*i);
+    if (auto* d = std::get_if<double>(&v))
+        return *d;
+    return 0;
+}
+
+std::string text(sqlite3* db, const std::string& sql) {
+    data::Statement s(db, sql);
+    if (!s.step())
+        return {};
+    auto v = s.column(0);
+    auto* t = std::get_if<std::string>(&v);
+    return t ? *t : std::string();
+}
+
+// The module on the plant database, logged in as a plant user of company 1, the server's clock on
+// the plant's day.
+struct Plant {
+    data::Connection admin = bench::openPlantDatabase();
+    data::Connection db;
+    double largestLot = 0;
+    double largestLotCompany = 0;
+    QDate largestLotDay;
+    double label = 0; // an unmarked pre-label of the largest lot, for the click
+
+    // Leaves the label unmarked again, as it was.
+    void restoreLabel() const {
+        admin.exec("UPDATE \"TAVRO_PCP.PRE_ETIQUETA\" SET AMOSTRA = 'N', AMOSTRA_AUTOMATICA = NULL, "
+                   "DATA_SEPARACAO_AMOSTRA = NULL, USER_SEPARACAO_AMOSTRA = NULL WHERE ID_PRE_ETIQUETA = " +
+                   std::to_string(qint64(label)));
+    }
+
+    Plant() {
+        if (number(admin.handle(), std::string("SELECT count(*) FROM \"TAVRO.USUARIO\" WHERE USUARIO = '") +
+                                       kUser + "'") == 0)
+            hostdb::createUser(admin.handle(), kUser,
+                               std::to_string(QRandomGenerator::global()->generate64()), "Benchmark", {},
+                               {1, 2, 3});
+        db = data::Connection::open(bench::plantDatabasePath());
+        hostdb::attach(db.handle(), kUser);
+        hostdb::setServerClockFixed(db.handle(),
+                                    bench::benchToday().toString("yyyy-MM-dd").toStdString() + " 10:00:00");
+        largestLot = number(admin.handle(), "SELECT ID_LOTE_SEPARACAO FROM \"TAVRO_PCP.PRE_ETIQUETA\" "
+                                            "GROUP BY ID_LOTE_SEPARACAO ORDER BY count(*) DESC LIMIT 1");
+        const std::string where = " FROM \"TAVRO_PCP.LOTE_SEPARACAO\" WHERE ID_LOTE_SEPARACAO = " +
+                                  std::to_string(qint64(largestLot));
+        largestLotCompany = number(admin.handle(), "SELECT CODIGO_EMPRESA" + where);
+        largestLotDay = QDate::fromString(
+            QString::fromStdString(text(admin.handle(), "SELECT substr(DATA_LOTE, 1, 10)" + where)),
+            Qt::ISODate);
+        label = number(admin.handle(), "SELECT max(ID_PRE_ETIQUETA) FROM \"TAVRO_PCP.PRE_ETIQUETA\" WHERE "
+                                       "ID_LOTE_SEPARACAO = " +
+                                           std::to_string(qint64(largestLot)) +
+                                           " AND AMOSTRA = 'N' AND AMOSTRA_AUTOMATICA IS NULL");
+        host::ModuleLoad();
+        session::DataModule_Library->Database1.AttachHandle(db.handle());
+        session::DataModule_Library->SetEmpresa(1);
+    }
+};
+
+Plant& plant() {
+    static Plant p;
+    return p;
+}
+
+// The list as the host opens it.
+lots::TF_SeparacaoLotes* openList() {
+    ui::Application::CreateForm(lots::F_SeparacaoLotes);
+    lots::F_SeparacaoLotes->Show();
+    while (lots::F_SeparacaoLotes->grdLoteSeparacaoDBTableView1->Model()->rowCount() == 0 &&
+           lots::F_SeparacaoLotes->MainTable->Active() && !lots::F_SeparacaoLotes->MainTable->IsEmpty())
+        QApplication::processEvents();
+    return lots::F_SeparacaoLotes;
+}
+
+void closeList() {
+    lots::F_SeparacaoLotes->Free();
+    lots::F_SeparacaoLotes = nullptr;
+}
+
+// A statement of the module, translated as the module runs it, stepped to its end with SQLite alone.
+std::int64_t runDirect(const QStringList& sql, const data::Params& params) {
+    data::OracleConnection oracle(plant().db.handle());
+    static std::map<QString, std::string> cache;
+    const QString key = sql.join('\n');
+    if (!cache.count(key))
+        cache[key] = oracle.translator().translateUncached(key.toStdString()).statements.front().sql;
+    data::Statement statement(plant().db.handle(), cache[key]);
+    for (const auto& [name, value] : params)
+        statement.bind(":" + QString::fromStdString(name).toUpper().toStdString(), value);
+    std::int64_t rows = 0;
+    while (statement.step()) {
+        benchmark::DoNotOptimize(statement.column(0));
+        ++rows;
+    }
+    return rows;
+}
+
+void BM_ListScreenOpen(benchmark::State& state) {
+    plant();
+    for (auto _ : state) {
+        auto* list = openList();
+        state.counters["rows"] = list->grdLoteSeparacaoDBTableView1->Model()->rowCount();
+        state.PauseTiming();
+        closeList();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ListScreenOpen)->Unit(benchmark::kMillisecond);
+
+void BM_ListQueryDirect(benchmark::State& state) {
+    auto& p = plant();
+    data::OracleConnection oracle(p.db.handle());
+    oracle.execute("DELETE TAVRO.CLAUSULA_IN WHERE CHAVE = 1");
+    for (const char* code : {"A", "I"})
+        oracle.execute("INSERT INTO TAVRO.CLAUSULA_IN ( CHAVE , CARACTER ) VALUES ( 1 , :DADOS )",
+                       {{"DADOS", std::string(code)}});
+    const std::string day = bench::benchToday().toString("yyyy-MM-dd").toStdString() + " 00:00:00";
+    const data::Params params = {{"data_inicial", day},
+                                 {"data_final", day},
+                                 {"codigo_empresa", 1.0},
+                                 {"codigo_produto", std::string("0")},
+                                 {"id_tabela_pcp", 0.0}};
+    for (auto _ : state)
+        state.counters["rows"] = double(runDirect(lots::SqlMainTable(), params));
+}
+BENCHMARK(BM_ListQueryDirect)->Unit(benchmark::kMillisecond);
+
+// The list standing on the largest lot.
+lots::TF_SeparacaoLotes* listOnLargestLot() {
+    auto& p = plant();
+    auto* list = openList();
+    list->cmbEmpresa->SetKeyValue(p.largestLotCompany);
+    list->edtPeriodoIni->SetDate(p.largestLotDay);
+    list->edtPeriodoFin->SetDate(p.largestLotDay);
+    list->chkFechados->setChecked(true);
+    list->B_Localiza->click();
+    list->MainTable->Locate(QStringLiteral("ID_LOTE_SEPARACAO"), p.largestLot);
+    return list;
+}
+
+void BM_DetailOpenLargestLot(benchmark::State& state) {
+    auto* list = listOnLargestLot();
+    for (auto _ : state) {
+        ui::testing::whileModal([&](QWidget* w) {
+            auto* detail = static_cast<lots::TF_SeparacaoLotesDetalhe*>(w);
+            state.counters["rows"] = detail->Q_PreEtiqueta->RecordCount();
+            detail->Close();
+        });
+        list->F_SeparacaoLotesDetalhe->AlteraRegistro(list->MainTable);
+    }
+    closeList();
+}
+BENCHMARK(BM_DetailOpenLargestLot)->Unit(benchmark::kMillisecond);
+
+void BM_PreLabelQueryDirect(benchmark::State& state) {
+    const data::Params params = {{"id_lote_separacao", plant().largestLot}};
+    for (auto _ : state)
+        state.counters["rows"] = double(runDirect(lots::SqlPreEtiqueta(), params));
+}
+BENCHMARK(BM_PreLabelQueryDirect)->Unit(benchmark::kMillisecond);
+
+int countStatement(unsigned, void* context, void*, void* x) {
+    // Top-level statements only: trigger programs report themselves as "-- TRIGGER ..." lines.
+    const char* sql = static_cast<const char*>(x);
+    if (!(sql && sql[0] == '-' && sql[1] == '-'))
+        ++*static_cast<std::int64_t*>(context);
+    return 0;
+}
+
+void BM_SampleClick(benchmark::State& state) {
+    auto& p = plant();
+    auto* list = listOnLargestLot();
+    ui::testing::whileModal([&](QWidget* w) {
+        auto* detail = static_cast<lots::TF_SeparacaoLotesDetalhe*>(w);
+        ui::TGridTableView* grid = detail->grdPreEtiquetaDBTableView1;
+        ui::TGridColumn& amostra = *grid->ColumnByFieldName(QStringLiteral("AMOSTRA"));
+        detail->Q_PreEtiqueta->Locate(QStringLiteral("ID_PRE_ETIQUETA"), p.label);
+        const int row = detail->Q_PreEtiqueta->RecNo() - 1;
+        std::int64_t statements = 0;
+        std::int64_t clicks = 0;
+        sqlite3_trace_v2(p.db.handle(), SQLITE_TRACE_STMT, countStatement, &statements);
+        for (auto _ : state) {
+            grid->ToggleCheckBox(row, amostra);
+            ++clicks;
+        }
+        sqlite3_trace_v2(p.db.handle(), 0, nullptr, nullptr);
+        state.counters["statements_per_click"] = double(statements) / double(clicks);
+        detail->Close();
+    });
+    list->B_Altera->click();
+    closeList();
+    p.restoreLabel();
+}
+BENCHMARK(BM_SampleClick)->Unit(benchmark::kMicrosecond);
+
+void BM_SampleUpdateDirect(benchmark::State& state) {
+    auto& p = plant();
+    data::Statement update(p.db.handle(),
+                           "UPDATE \"TAVRO_PCP.PRE_ETIQUETA\" SET AMOSTRA = ?1, AMOSTRA_AUTOMATICA = 0, "
+                           "DATA_SEPARACAO_AMOSTRA = ?2, USER_SEPARACAO_AMOSTRA = ?3 "
+                           "WHERE ID_PRE_ETIQUETA = ?4");
+    bool mark = true;
+    for (auto _ : state) {
+        update.reset();
+        update.bind(1, std::string(mark ? "S" : "N"));
+        update.bind(2, std::string("2026-12-15 10:00:00"));
+        update.bind(3, std::string(kUser));
+        update.bind(4, p.label);
+        update.step();
+        mark = !mark;
+    }
+    p.restoreLabel();
+}
+BENCHMARK(BM_SampleUpdateDirect)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ui::Application::DestroyForms();
+    host::LibExit();
+    return 0;
+}
