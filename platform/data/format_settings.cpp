@@ -27,6 +27,55 @@ QString twoDigits(int value) {
     return QString::number(value).rightJustified(2, QLatin1Char('0'));
 }
 
+// Reads count ASCII digits from at; false when one of them is not a digit.
+bool asciiDigits(const QString& text, qsizetype at, qsizetype count, int& value) {
+    value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c - u'0');
+    }
+    return true;
+}
+
+// The layouts the database keeps ("yyyy-MM-dd", "yyyy-MM-dd hh:mm", "yyyy-MM-dd hh:mm:ss" and
+// fractions of a second) read without the pattern: every row of a date column comes through here.
+// False when the text has some other shape; the pattern then decides.
+bool readPlainIso(const QString& text, std::optional<QDateTime>& result) {
+    const qsizetype size = text.size();
+    if (size != 10 && size != 16 && size < 19)
+        return false;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!asciiDigits(text, 0, 4, year) || text[4] != u'-' || !asciiDigits(text, 5, 2, month) ||
+        text[7] != u'-' || !asciiDigits(text, 8, 2, day))
+        return false;
+    if (size > 10) {
+        if ((text[10] != u' ' && text[10] != u'T') || !asciiDigits(text, 11, 2, hour) || text[13] != u':' ||
+            !asciiDigits(text, 14, 2, minute))
+            return false;
+        if (size > 16) {
+            if (text[16] != u':' || !asciiDigits(text, 17, 2, second))
+                return false;
+            if (size > 19) {
+                int fraction = 0;
+                if (size == 20 || text[19] != u'.')
+                    return false;
+                for (qsizetype i = 20; i < size; ++i)
+                    if (!asciiDigits(text, i, 1, fraction))
+                        return false;
+            }
+        }
+    }
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid())
+        result = std::nullopt;
+    else
+        result = wallClock(date, time);
+    return true;
+}
+
 } // namespace
 
 FormatSettings FormatSettings::fromLocale(const QLocale& locale) {
@@ -206,6 +255,8 @@ QString dateTimeToIso(const QDateTime& value) {
 }
 
 std::optional<QDateTime> isoToDateTime(const QString& text) {
+    if (std::optional<QDateTime> plain; readPlainIso(text, plain))
+        return plain;
     static const QRegularExpression pattern(
         QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})(?:[ T](\d{2}):(\d{2})(?::(\d{2})(?:\.\d+)?)?)?$)"));
     const auto match = pattern.match(text);

@@ -140,6 +140,27 @@ TEST(FormatSettingsTest, ReadingDatesAndNumbers) {
     EXPECT_EQ(isoToDateTime("2026-12-15 14:05:37"), wallClock(QDate(2026, 12, 15), QTime(14, 5, 37)));
     EXPECT_EQ(isoToDateTime("2026-12-15"), wallClock(QDate(2026, 12, 15), QTime(0, 0)));
     EXPECT_FALSE(isoToDateTime("15/12/2026"));
+
+    // Every layout the database keeps, and the near misses around them.
+    const struct {
+        const char* text;
+        std::optional<QDateTime> expected;
+    } iso[] = {
+        {"2026-12-15T14:05", wallClock(QDate(2026, 12, 15), QTime(14, 5))},
+        {"2026-12-15 14:05:37.250", wallClock(QDate(2026, 12, 15), QTime(14, 5, 37))},
+        {"2026-12-15 14:05:37\n", wallClock(QDate(2026, 12, 15), QTime(14, 5, 37))},
+        {"2026-02-30", std::nullopt},
+        {"0000-01-01", std::nullopt},
+        {"2026-12-15 24:00:00", std::nullopt},
+        {"2026-12-15 14:05:37.", std::nullopt},
+        {"2026-12-15 14:05:3", std::nullopt},
+        {"2026-12-15 14", std::nullopt},
+        {"2026-1-15", std::nullopt},
+        {"2026/12/15", std::nullopt},
+        {" 2026-12-15", std::nullopt},
+    };
+    for (const auto& c : iso)
+        EXPECT_EQ(isoToDateTime(QString::fromUtf8(c.text)), c.expected) << c.text;
 }
 
 } // namespace
