@@ -8,12 +8,10 @@
 #include "db_controls.h"
 #include "grid_table_view.h"
 #include "si_lang.h"
-#include "sqlite_db.h"
 #include "ui_handlers.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QThread>
 #include <QVBoxLayout>
 
 namespace tavro::lots {
@@ -36,13 +34,6 @@ QLabel* rotulo(QWidget* parent, const char* name, const QString& caption) {
     auto* label = new QLabel(caption, parent);
     label->setObjectName(QString::fromLatin1(name));
     return label;
-}
-
-// Writes of a sample mark refused because another connection was writing at the same instant.
-constexpr int kTentativasAmostra = 100;
-bool EscritaConcorrente(const data::DatabaseError& error) {
-    const int primary = error.code() & 0xff;
-    return primary == 5 /* busy */ || primary == 6 /* locked */;
 }
 
 // Marks a stretch of work during which the fields' own change checks stay quiet.
@@ -260,23 +251,11 @@ void TF_SeparacaoLotesDetalhe::Q_PreEtiquetaBeforePost(data::TDataSet& DataSet) 
 void TF_SeparacaoLotesDetalhe::Q_PreEtiquetaAfterPost(data::TDataSet& DataSet) {
     // Written at once, outside the lot's save: leaving without saving keeps the marks. A mark the
     // database refuses goes back to what is stored, so the grid never shows it as written.
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            DataSet.ApplyUpdates();
-            break;
-        } catch (const data::DatabaseError& error) {
-            // Another workstation writing at the same instant: the database refuses the second
-            // writer at once (its write began as a read), and the mark is simply written again.
-            if (EscritaConcorrente(error) && tentativa < kTentativasAmostra) {
-                QThread::msleep(20);
-                continue;
-            }
-            DataSet.CancelUpdates();
-            throw;
-        } catch (...) {
-            DataSet.CancelUpdates();
-            throw;
-        }
+    try {
+        DataSet.ApplyUpdates();
+    } catch (...) {
+        DataSet.CancelUpdates();
+        throw;
     }
     DataSet.CommitUpdates();
 }

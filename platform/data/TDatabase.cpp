@@ -139,7 +139,9 @@ bool TDatabase::InTransaction() const {
 void TDatabase::StartTransaction() {
     if (InTransaction())
         throw EDatabaseError(QStringLiteral("A transaction is already active"));
-    exec("BEGIN");
+    // Begun as a write: a deferred transaction that reads first is refused at its first write,
+    // without waiting, once another connection has committed in between.
+    exec("BEGIN IMMEDIATE");
 }
 
 void TDatabase::Commit() {

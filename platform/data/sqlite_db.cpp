@@ -192,20 +192,28 @@ bool Statement::readOnly() const {
     return sqlite3_stmt_readonly(stmt_) != 0;
 }
 
-Savepoint::Savepoint(sqlite3* db, std::string name) : db_(db), name_(std::move(name)) {
-    Connection::borrow(db_).exec("SAVEPOINT " + name_);
+Savepoint::Savepoint(sqlite3* db, std::string name, Mode mode)
+    : db_(db), name_(std::move(name)), outermost_(mode == Mode::Write && sqlite3_get_autocommit(db) != 0) {
+    // Nested in an open transaction it is a plain savepoint.
+    Connection::borrow(db_).exec(outermost_ ? "BEGIN IMMEDIATE" : "SAVEPOINT " + name_);
 }
 
 void Savepoint::release() {
     if (done_)
         return;
-    Connection::borrow(db_).exec("RELEASE " + name_);
+    Connection::borrow(db_).exec(outermost_ ? "COMMIT" : "RELEASE " + name_);
     done_ = true;
 }
 
 Savepoint::~Savepoint() {
     if (done_)
         return;
+    if (outermost_) {
+        // A failed statement may already have ended the transaction.
+        if (sqlite3_get_autocommit(db_) == 0)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return;
+    }
     std::string sql = "ROLLBACK TO " + name_ + "; RELEASE " + name_;
     sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
 }

@@ -94,10 +94,14 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-// Runs a savepoint that rolls back unless released: a failed block changes nothing.
+// Runs a savepoint that rolls back unless released: a failed block changes nothing. For a write
+// with no transaction open, it begins the transaction as a write at once (BEGIN IMMEDIATE): it
+// then waits for another writer through the busy timeout. A deferred transaction that reads first
+// is refused at its first write, without waiting, once another connection committed in between.
 class Savepoint {
 public:
-    Savepoint(sqlite3* db, std::string name);
+    enum class Mode { Deferred, Write };
+    Savepoint(sqlite3* db, std::string name, Mode mode = Mode::Deferred);
     Savepoint(const Savepoint&) = delete;
     Savepoint& operator=(const Savepoint&) = delete;
     ~Savepoint();
@@ -106,6 +110,7 @@ public:
 private:
     sqlite3* db_;
     std::string name_;
+    bool outermost_ = false;
     bool done_ = false;
 };
 

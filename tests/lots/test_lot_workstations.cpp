@@ -65,8 +65,6 @@ TEST_F(TwoWorkstations, MarkingSamplesOfOneLotAtOnceLosesNoMark) {
                "SEQUENCIAL_PRODUTO, SEQUENCIA_ETIQUETA, DATA_CRIACAO, USUARIO_CRIACAO, PESO_LIQUIDO, "
                "AMOSTRA) VALUES " +
                labels);
-    // Readers do not hold writers back (the host database's setting for several workstations).
-    admin.exec("PRAGMA journal_mode = WAL");
 
     const QString dir = QString::fromStdString(host.path()) + QStringLiteral(".sync");
     QProcess other;
@@ -112,7 +110,6 @@ TEST(SecondWorkstation, DISABLED_MarksTheOddRows) {
     const QString dir = qEnvironmentVariable("TAVRO_LOTS_SYNC");
     data::Connection connection = hostdb::open(
         path.toStdString(), {"OPERADOR", qEnvironmentVariable("TAVRO_LOTS_PASSWORD").toStdString()});
-    sqlite3_busy_timeout(connection.handle(), 5000);
     hostdb::setServerClockFixed(connection.handle(), test::kServerTime);
     host::ModuleLoad();
     session::DataModule_Library->Database1.AttachHandle(connection.handle());

@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace tavro::data;
@@ -548,6 +551,41 @@ TEST_F(RecordStates, SaveInATransactionWhileTheQueryIsStillReading) {
     EXPECT_EQ(limitInDatabase(1000), 1111.0);
     q->Next(); // the cursor still reads
     EXPECT_EQ(q->FieldByName("ID_LOTE_SEPARACAO").AsInteger(), 1001);
+}
+
+// Another workstation holds the write lock and commits a little later: the save's transaction
+// waits its turn through the busy timeout, reads what the other one committed, and writes. Begun
+// as a read, it would see the database as before and its write would be refused as locked at once.
+TEST_F(RecordStates, ASaveWaitsForAnotherWorkstationsCommitInsteadOfFailing) {
+    q->RecordCount(); // every row read: no cursor keeps a snapshot open
+    ASSERT_TRUE(q->allRowsFetched());
+    Connection other = host.connect();
+    std::promise<void> writing;
+    std::thread workstation([&] {
+        other.exec("BEGIN IMMEDIATE; UPDATE \"TAVRO_PCP.LOTE_SEPARACAO\" SET PESO_LIMITE_LOTE = 2000 "
+                   "WHERE ID_LOTE_SEPARACAO = 1000");
+        writing.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        other.exec("COMMIT");
+    });
+    struct Join {
+        std::thread& thread;
+        ~Join() { thread.join(); }
+    } join{workstation};
+    writing.get_future().wait();
+
+    database->StartTransaction();
+    EXPECT_EQ(limitInDatabase(1000), 2000.0);
+    q->Next();
+    q->Edit();
+    q->FieldByName("PESO_LIMITE_LOTE").SetAsFloat(600);
+    q->Post();
+    EXPECT_NO_THROW(q->ApplyUpdates());
+    database->Commit();
+    q->CommitUpdates();
+    EXPECT_FALSE(database->InTransaction());
+    EXPECT_EQ(limitInDatabase(1000), 2000.0);
+    EXPECT_EQ(limitInDatabase(1001), 600.0);
 }
 
 TEST_F(QueryTest, WithoutCachedUpdatesPostWritesAtOnce) {
