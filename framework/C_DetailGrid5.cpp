@@ -161,6 +161,17 @@ void TF_DetailGrid5::CancelaPendente() {
         MainTable->Cancel();
 }
 
+// Shows the form modally; an edit still pending when it closes, or when showing fails, is cancelled.
+void TF_DetailGrid5::MostraModal() {
+    try {
+        ShowModal();
+    } catch (...) {
+        CancelaPendente();
+        throw;
+    }
+    CancelaPendente();
+}
+
 void TF_DetailGrid5::NovoRegistro(TQuery* MTable) {
     MainTable = MTable;
     LeDireitos();
@@ -171,13 +182,7 @@ void TF_DetailGrid5::NovoRegistro(TQuery* MTable) {
     SavedObjects.clear();
     SaveObjectsNow = false;
     Novo();
-    try {
-        ShowModal();
-    } catch (...) {
-        CancelaPendente();
-        throw;
-    }
-    CancelaPendente();
+    MostraModal();
 }
 
 void TF_DetailGrid5::AlteraRegistro(TQuery* MTable) {
@@ -189,13 +194,7 @@ void TF_DetailGrid5::AlteraRegistro(TQuery* MTable) {
         OnShow = SavedObjects.front().OnShow;
     SaveObjectsNow = NO_Update;
     Altera();
-    try {
-        ShowModal();
-    } catch (...) {
-        CancelaPendente();
-        throw;
-    }
-    CancelaPendente();
+    MostraModal();
 }
 
 void TF_DetailGrid5::ConsultaRegistro(TQuery* MTable) {

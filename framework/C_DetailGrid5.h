@@ -140,6 +140,7 @@ private:
     void EntraSomenteLeitura();
     void RestauraObjetos();
     void CancelaPendente();
+    void MostraModal();
 
     QWidget* client_;
     std::vector<TSavedObject> SavedObjects;
