@@ -3,6 +3,7 @@
 #include "hostdb.h"
 #include "module_statements.h"
 #include "oracle_translator.h"
+#include "sqlite_catalog.h"
 
 #include <benchmark/benchmark.h>
 

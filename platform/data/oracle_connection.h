@@ -4,6 +4,7 @@
 // failing block changes nothing.
 
 #include "oracle_translator.h"
+#include "sqlite_catalog.h"
 #include "sqlite_db.h"
 
 #include <cstdint>

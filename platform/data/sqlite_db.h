@@ -2,10 +2,11 @@
 // RAII over SQLite handles, and the typed error that carries the database's message.
 // Only platform/data and hostdb include <sqlite3.h>; this header keeps it out of their users.
 
+#include "sql_errors.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -15,24 +16,6 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace tavro::data {
-
-// An error reported by the database (or by the statement translation standing in for it).
-// what() is the database's own message.
-class DatabaseError : public std::runtime_error {
-public:
-    explicit DatabaseError(const std::string& message, int code = 0)
-        : std::runtime_error(message), code_(code) {}
-    int code() const { return code_; }
-
-private:
-    int code_;
-};
-
-// A statement the translation cannot run faithfully; the message names the construct.
-class TranslationError : public DatabaseError {
-public:
-    using DatabaseError::DatabaseError;
-};
 
 // One SQLite value as it crosses the boundary: NULL, integer, real, text or blob.
 struct Blob {

@@ -9,6 +9,7 @@
 #include "lot_fixture.h"
 #include "module_statements.h"
 #include "oracle_translator.h"
+#include "sqlite_catalog.h"
 #include "sqlite_db.h"
 
 #include <sqlite3.h>

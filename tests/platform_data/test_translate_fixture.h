@@ -6,6 +6,7 @@
 
 #include "host_fixture.h"
 #include "oracle_translator.h"
+#include "sqlite_catalog.h"
 #include "sqlite_db.h"
 
 #include <gtest/gtest.h>

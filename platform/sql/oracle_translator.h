@@ -1,10 +1,10 @@
 #pragma once
-// Translation of the module's Oracle statements into SQLite statements for the host database.
+// Translation of the module's Oracle statements into the statements of a host database (SQLite, or PostgreSQL).
 // A tokenizer feeds a pipeline of small named rewrites over tokens and over a parsed form of each
 // SELECT; the result is cached per statement text. A construct that cannot be translated
 // faithfully raises TranslationError naming it; nothing else is ever run in its place.
 
-#include "sqlite_db.h"
+#include "sql_errors.h"
 
 #include <cstddef>
 #include <list>
@@ -37,22 +37,6 @@ public:
                                                std::string_view name) const = 0;
     // Kind of a column of a table given as its SQLite name ("TAVRO_PCP.LOTE_SEPARACAO"); upper case.
     virtual ColumnKind columnKind(std::string_view table, std::string_view column) const = 0;
-};
-
-// The catalog of a SQLite host database: routines from the routine catalog table, column kinds
-// from the declared types (NUMBER, DATE, VARCHAR2/CHAR, BLOB). Read lazily and kept.
-class SqliteCatalog : public Catalog {
-public:
-    explicit SqliteCatalog(sqlite3* db);
-    ~SqliteCatalog() override;
-    std::optional<RoutineInfo> routine(std::string_view schema, std::string_view package,
-                                       std::string_view name) const override;
-    ColumnKind columnKind(std::string_view table, std::string_view column) const override;
-
-private:
-    struct Data;
-    sqlite3* db_;
-    std::unique_ptr<Data> data_;
 };
 
 struct TranslatedStatement {

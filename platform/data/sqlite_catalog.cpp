@@ -1,7 +1,7 @@
 // What the translation reads of a SQLite host database: its routine catalog and column types.
 
 #include "oracle_dialect.h"
-#include "oracle_translator.h"
+#include "sqlite_catalog.h"
 #include "translate_tokens.h"
 
 #include <sqlite3.h>
@@ -11,10 +11,6 @@
 #include <unordered_map>
 
 namespace tavro::data {
-
-bool Catalog::isSchema(std::string_view schema) const {
-    return std::find(dialect::kSchemas.begin(), dialect::kSchemas.end(), schema) != dialect::kSchemas.end();
-}
 
 struct SqliteCatalog::Data {
     std::mutex mutex;

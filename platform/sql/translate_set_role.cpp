@@ -2,7 +2,7 @@
 // password may hold anything, and no error message ever shows it.
 
 #include "oracle_dialect.h"
-#include "sqlite_db.h"
+#include "sql_errors.h"
 #include "translate_statement.h"
 #include "translate_tokens.h"
 

@@ -1,8 +1,15 @@
 #include "oracle_translator.h"
 
+#include "oracle_dialect.h"
 #include "translate_statement.h"
 
+#include <algorithm>
+
 namespace tavro::data {
+
+bool Catalog::isSchema(std::string_view schema) const {
+    return std::find(dialect::kSchemas.begin(), dialect::kSchemas.end(), schema) != dialect::kSchemas.end();
+}
 
 Translator::Translator(const Catalog& catalog, std::size_t cacheCapacity)
     : catalog_(catalog), capacity_(cacheCapacity) {}

@@ -1,6 +1,6 @@
 #include "translate_tokens.h"
 
-#include "sqlite_db.h"
+#include "sql_errors.h"
 
 #include <QString>
 
