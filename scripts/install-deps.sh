@@ -5,7 +5,8 @@ packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev qt6-base-dev-tools libgl-dev
           libsqlite3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
           xvfb xauth poppler-utils fonts-dejavu-core fonts-liberation
-          locales qt6-translations-l10n)
+          locales qt6-translations-l10n
+          libpq-dev postgresql)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
