@@ -200,6 +200,7 @@ DemoSummary generateDemo(PGconn* admin, const DemoOptions& options) {
         PgTransaction transaction(admin);
         // The rows are written parents first and come from a database that checked them: the
         // administrator (a superuser) loads them without the per-row triggers and reference checks.
+        exec(admin, "SET LOCAL maintenance_work_mem = '256MB'");
         const char* superuser = PQparameterStatus(admin, "is_superuser");
         if (superuser != nullptr && std::string(superuser) == "on")
             exec(admin, "SET LOCAL session_replication_role = replica");

@@ -89,12 +89,26 @@ void ensureRole(PGconn* admin, const std::string& role, const std::string& attri
     }
 }
 
+// libpq's reason of a failed connection, without its "connection to server at ... failed: " and
+// its hints.
+std::string connectionReason(const std::string& message) {
+    std::string reason = message;
+    const std::size_t failed = reason.find("failed: ");
+    if (failed != std::string::npos)
+        reason.erase(0, failed + 8);
+    const std::size_t line = reason.find('\n');
+    if (line != std::string::npos)
+        reason.erase(line);
+    return reason;
+}
+
 // The error of a connection that failed, naming what is wrong.
 data::DatabaseError connectionError(PGconn* conn, const char* const* keywords, const char* const* values) {
     const std::string message = errorMessage(conn);
     const std::string where = serverAddress(conn);
     if (PQpingParams(keywords, values, 1) == PQPING_NO_RESPONSE)
-        return data::DatabaseError("cannot reach the database server at " + where + ": " + message);
+        return data::DatabaseError("cannot reach the database server at " + where + ": " +
+                                   connectionReason(message));
     if (PQconnectionNeedsPassword(conn) != 0 ||
         message.find("password authentication failed") != std::string::npos ||
         (message.find("role \"") != std::string::npos &&
@@ -105,7 +119,8 @@ data::DatabaseError connectionError(PGconn* conn, const char* const* keywords, c
     if (message.find("database \"" + database + "\" does not exist") != std::string::npos)
         return data::DatabaseError("database \"" + database + "\" does not exist on the database server at " +
                                    where);
-    return data::DatabaseError("cannot connect to the database server at " + where + ": " + message);
+    return data::DatabaseError("cannot connect to the database server at " + where + ": " +
+                               connectionReason(message));
 }
 
 } // namespace

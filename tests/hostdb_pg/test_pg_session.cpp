@@ -103,8 +103,7 @@ TEST(PgSession, OpenNamesWhatIsWrong) {
     // Nothing listens on port 1.
     messages.push_back(
         failure([&] { pg::open("postgresql://PGS_OPERADOR@127.0.0.1:1/" + db.name(), user); }));
-    EXPECT_EQ(messages.back().rfind("cannot reach the database server at 127.0.0.1:1: ", 0), 0u)
-        << messages.back();
+    EXPECT_EQ(messages.back(), "cannot reach the database server at 127.0.0.1:1: Connection refused");
 
     const std::string missing = "t_" + std::to_string(::getpid()) + "_missing";
     messages.push_back(failure([&] { pg::open(tavro::test::pgUri(missing, "PGS_OPERADOR"), user); }));
