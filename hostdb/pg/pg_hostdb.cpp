@@ -12,7 +12,9 @@ namespace {
 
 constexpr std::string_view kLogonDenied = "ORA-01017: invalid username/password; logon denied";
 
-// The settings of a new session; a setting already made on the connection is kept.
+// The settings of a new session; a setting already made on the connection is kept. The work tables
+// are the connection's own (no other session can reach a temporary table); the grant lets the
+// session write them after SET ROLE as well.
 constexpr const char* kSessionSetup = R"SQL(
 SET search_path = tavro_ora;
 SET lock_timeout = '5s';
@@ -34,6 +36,7 @@ BEGIN
             caracter text
         );
         CREATE INDEX idx_clausula_in_chave ON pg_temp.clausula_in (chave);
+        GRANT ALL ON pg_temp.clausula_in TO PUBLIC;
     END IF;
     IF to_regclass('pg_temp.tavro_session') IS NULL THEN
         CREATE TEMP TABLE tavro_session (
@@ -41,6 +44,7 @@ BEGIN
             c_value text,
             n_value numeric
         );
+        GRANT ALL ON pg_temp.tavro_session TO PUBLIC;
     END IF;
     IF to_regclass('pg_temp.inconsistencia_contabilizacao') IS NULL THEN
         CREATE TEMP TABLE inconsistencia_contabilizacao (
@@ -51,6 +55,7 @@ BEGIN
             documento      text,
             descricao_erro text
         );
+        GRANT ALL ON pg_temp.inconsistencia_contabilizacao TO PUBLIC;
     END IF;
 END
 $$;

@@ -92,6 +92,13 @@ TEST(PgSession, RightsBecomeGrants) {
     // The role's member reads, and writes only after enabling the role.
     EXPECT_EQ(scalar(role, "SELECT count(*) FROM tavro_fis.empresa"), "2");
     EXPECT_EQ(failure([&] { pg::exec(role.handle(), update); }), denied);
+    pg::exec(role.handle(), "SET ROLE \"TAVRO_USER\"");
+    EXPECT_EQ(failure([&] { pg::exec(role.handle(), update); }), "");
+    EXPECT_EQ(failure([&] { pg::exec(role.handle(), remove); }), "");
+    EXPECT_EQ(failure([&] { pg::exec(role.handle(), "INSERT INTO pg_temp.clausula_in (chave) VALUES (1)"); }),
+              "");
+    EXPECT_EQ(failure([&] { pg::exec(role.handle(), "DELETE FROM tavro.usuario_empresa"); }),
+              "permission denied for table usuario_empresa");
 }
 
 TEST(PgSession, OpenNamesWhatIsWrong) {
