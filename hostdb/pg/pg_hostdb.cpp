@@ -143,6 +143,10 @@ void createSchema(PGconn* admin) {
         throw data::DatabaseError("database \"" + databaseName(admin) +
                                   "\" already has the host database schema");
     PgTransaction transaction(admin);
+    // The scripts' "already exists, skipping" notices say nothing to whoever creates the schema.
+    const std::string messages =
+        scalar(admin, "SELECT current_setting('client_min_messages')").value_or("notice");
+    exec(admin, "SELECT set_config('client_min_messages', 'warning', true)");
     for (const SqlScript& script : schemaScripts()) {
         try {
             exec(admin, std::string(script.text));
@@ -150,6 +154,7 @@ void createSchema(PGconn* admin) {
             throw data::DatabaseError(std::string(script.name) + ": " + error.what());
         }
     }
+    exec(admin, "SELECT set_config('client_min_messages', $1, true)", {messages});
     transaction.commit();
 }
 
@@ -227,21 +232,6 @@ void createUser(PGconn* admin, const std::string& user, const std::string& passw
     ensureRole(admin, "TAVRO_USER", "NOLOGIN");
     ensureRole(admin, name, "LOGIN NOINHERIT");
     const std::string role = quoteIdentifier(admin, name);
-    PgTransaction transaction(admin);
-    exec(admin, "ALTER ROLE " + role + " LOGIN NOINHERIT" + passwordClause);
-    exec(admin, "GRANT \"TAVRO_USER\" TO " + role);
-    exec(admin, "INSERT INTO sys.dba_users (username, created) VALUES ($1, localtimestamp(0))", {name});
-    exec(admin,
-         "INSERT INTO tavro.usuario (usuario, nome, no_insert, no_update, no_delete) VALUES ($1, $2, $3, $4, "
-         "$5)",
-         {name, fullName.empty() ? std::nullopt : std::optional<std::string>(fullName),
-          rights.noInsert ? "1" : "0", rights.noUpdate ? "1" : "0", rights.noDelete ? "1" : "0"});
-    for (int company : companies)
-        exec(admin,
-             "INSERT INTO tavro.usuario_empresa (usuario, codigo_empresa) VALUES ($1, $2) ON CONFLICT DO "
-             "NOTHING",
-             {name, std::to_string(company)});
-    exec(admin, "GRANT SELECT ON ALL TABLES IN SCHEMA " + std::string(kBusinessSchemas) + " TO " + role);
     std::string writes;
     if (rights.grantDirectly) {
         for (const auto& [denied, privilege] :
@@ -249,13 +239,50 @@ void createUser(PGconn* admin, const std::string& user, const std::string& passw
             if (!denied)
                 writes += (writes.empty() ? "" : ", ") + std::string(privilege);
     }
-    if (!writes.empty()) {
-        exec(admin,
-             "GRANT " + writes + " ON ALL TABLES IN SCHEMA " + std::string(kBusinessSchemas) + " TO " + role);
-        // The users of the application are kept by the administrator alone.
-        exec(admin, "REVOKE INSERT, UPDATE, DELETE ON tavro.usuario, tavro.usuario_empresa FROM " + role);
+    // The role is shared by every database of the server: another database's setup may change it
+    // at the same moment ("tuple concurrently updated"); the whole change is then made again.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            PgTransaction transaction(admin);
+            exec(admin, "INSERT INTO sys.dba_users (username, created) VALUES ($1, localtimestamp(0))",
+                 {name});
+            exec(admin,
+                 "INSERT INTO tavro.usuario (usuario, nome, no_insert, no_update, no_delete) "
+                 "VALUES ($1, $2, $3, $4, $5)",
+                 {name, fullName.empty() ? std::nullopt : std::optional<std::string>(fullName),
+                  rights.noInsert ? "1" : "0", rights.noUpdate ? "1" : "0", rights.noDelete ? "1" : "0"});
+            for (int company : companies)
+                exec(admin,
+                     "INSERT INTO tavro.usuario_empresa (usuario, codigo_empresa) VALUES ($1, $2) "
+                     "ON CONFLICT DO NOTHING",
+                     {name, std::to_string(company)});
+            exec(admin,
+                 "GRANT SELECT ON ALL TABLES IN SCHEMA " + std::string(kBusinessSchemas) + " TO " + role);
+            if (!writes.empty()) {
+                exec(admin, "GRANT " + writes + " ON ALL TABLES IN SCHEMA " + std::string(kBusinessSchemas) +
+                                " TO " + role);
+                // The users of the application are kept by the administrator alone.
+                exec(admin,
+                     "REVOKE INSERT, UPDATE, DELETE ON tavro.usuario, tavro.usuario_empresa FROM " + role);
+            }
+            if (!scalar(admin,
+                        "SELECT 1 FROM pg_catalog.pg_auth_members m "
+                        "JOIN pg_catalog.pg_roles r ON r.oid = m.roleid JOIN pg_catalog.pg_roles u ON u.oid "
+                        "= m.member "
+                        "WHERE r.rolname = 'TAVRO_USER' AND u.rolname = $1",
+                        {name}))
+                exec(admin, "GRANT \"TAVRO_USER\" TO " + role);
+            exec(admin, "ALTER ROLE " + role + " LOGIN NOINHERIT" + passwordClause);
+            transaction.commit();
+            return;
+        } catch (const data::DatabaseError& error) {
+            const std::string message = error.what();
+            const bool concurrent = message.find("tuple concurrently updated") != std::string::npos ||
+                                    message.find("pg_auth_members") != std::string::npos;
+            if (!concurrent || attempt == 5)
+                throw;
+        }
     }
-    transaction.commit();
 }
 
 void setRolePassword(PGconn* admin, const std::string& role, const std::string& password) {
