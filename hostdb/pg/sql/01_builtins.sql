@@ -70,16 +70,25 @@ CREATE OR REPLACE FUNCTION tavro_ora._ora_significant(n numeric) RETURNS numeric
 LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
 AS $fn$
 DECLARE
-    places int;
+    t text;
+    point int;
+    integer_part text;
 BEGIN
-    IF n = 0 OR n = 'NaN' OR scale(n) = 0 THEN
+    IF scale(n) = 0 OR n = 'NaN' THEN
         RETURN n;
     END IF;
-    places := 15 - (floor(log(abs(n)))::int + 1);
-    IF places < scale(n) THEN
-        n := round(n, places);
+    n := trim_scale(n);
+    t := abs(n)::text;
+    IF char_length(ltrim(replace(t, '.', ''), '0')) <= 15 THEN
+        RETURN n;
     END IF;
-    RETURN trim_scale(n);
+    -- Round to 15 digits after the first significant one.
+    point := strpos(t, '.');
+    integer_part := left(t, point - 1);
+    IF integer_part = '0' THEN
+        RETURN trim_scale(round(n, 15 + char_length(substr(t, point + 1)) - char_length(ltrim(substr(t, point + 1), '0'))));
+    END IF;
+    RETURN trim_scale(round(n, 15 - char_length(integer_part)));
 END
 $fn$;
 
@@ -696,6 +705,33 @@ BEGIN
 END
 $fn$;
 
+-- The day/month/year texts of the usual masks ('DD/MM/YYYY', with 'HH24:MI' or 'HH24:MI:SS'),
+-- written in full and valid, read directly; NULL for anything else (the mask reading decides).
+CREATE OR REPLACE FUNCTION tavro_ora._ora_quick_date(t text, mask text) RETURNS timestamp
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$
+DECLARE
+    p text[];
+    y int; mo int; d int; h int := 0; mi int := 0; s int := 0;
+BEGIN
+    IF mask NOT IN ('DD/MM/YYYY', 'DD/MM/YYYY HH24:MI', 'DD/MM/YYYY HH24:MI:SS') THEN
+        RETURN NULL;
+    END IF;
+    p := regexp_match(t, '^([0-9]{2})/([0-9]{2})/([0-9]{4})(?: ([0-9]{2}):([0-9]{2})(?::([0-9]{2}))?)?$');
+    IF p IS NULL OR (p[4] IS NOT NULL AND mask = 'DD/MM/YYYY') OR (p[6] IS NOT NULL AND mask <> 'DD/MM/YYYY HH24:MI:SS') THEN
+        RETURN NULL;
+    END IF;
+    d := p[1]::int; mo := p[2]::int; y := p[3]::int;
+    IF p[4] IS NOT NULL THEN
+        h := p[4]::int; mi := p[5]::int; s := coalesce(p[6], '0')::int;
+    END IF;
+    IF y < 1 OR mo < 1 OR mo > 12 OR d < 1 OR d > _ora_days_in_month(y, mo) OR h > 23 OR mi > 59 OR s > 59 THEN
+        RETURN NULL;
+    END IF;
+    RETURN make_timestamp(y, mo, d, h, mi, s);
+END
+$fn$;
+
 -- Raises a date error with its Oracle text.
 CREATE OR REPLACE FUNCTION tavro_ora._ora_date_error(message text) RETURNS timestamp
 LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog, tavro_ora
@@ -717,7 +753,6 @@ DECLARE
     retry record;
     fmt text;
     v timestamp;
-    parts text[];
 BEGIN
     IF t = '' THEN
         RETURN NULL;
@@ -726,13 +761,12 @@ BEGIN
     IF v IS NOT NULL THEN
         RETURN v;
     END IF;
-    fmt := _ora_date_format();
-    -- The usual day/month/year text read directly.
+    fmt := coalesce(nullif(current_setting('tavro.nls_date_format', true), ''), 'DD/MM/YYYY');
+    -- The session's format may be followed by the time of day.
     IF fmt = 'DD/MM/YYYY' THEN
-        parts := regexp_match(t, '^([0-9]{2})/([0-9]{2})/([0-9]{4})$');
-        IF parts IS NOT NULL AND parts[3]::int >= 1 AND parts[2]::int BETWEEN 1 AND 12
-           AND parts[1]::int BETWEEN 1 AND _ora_days_in_month(parts[3]::int, parts[2]::int) THEN
-            RETURN make_timestamp(parts[3]::int, parts[2]::int, parts[1]::int, 0, 0, 0);
+        v := _ora_quick_date(t, 'DD/MM/YYYY HH24:MI:SS');
+        IF v IS NOT NULL THEN
+            RETURN v;
         END IF;
     END IF;
     parsed := _ora_parse_date(t, fmt, true);
@@ -792,8 +826,15 @@ END
 $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_text(v numeric) RETURNS text
-LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT _ora_number_text(v, _ora_decimal_character()) $fn$;
+LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$
+BEGIN
+    IF scale(v) = 0 THEN
+        RETURN v::text;
+    END IF;
+    RETURN _ora_number_text(v, coalesce(nullif(substr(current_setting('tavro.nls_numeric_characters', true), 1, 1), ''), ','));
+END
+$fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_text(v integer) RETURNS text
 LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
@@ -817,8 +858,17 @@ END
 $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_text(v timestamp) RETURNS text
-LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT _ora_format_date(v, _ora_date_format()) $fn$;
+LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$
+DECLARE
+    fmt text := coalesce(nullif(current_setting('tavro.nls_date_format', true), ''), 'DD/MM/YYYY');
+BEGIN
+    IF fmt = 'DD/MM/YYYY' THEN
+        RETURN to_char(v, 'DD/MM/YYYY');
+    END IF;
+    RETURN _ora_format_date(v, fmt);
+END
+$fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_text(v bytea) RETURNS text
 LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
@@ -963,15 +1013,13 @@ AS $fn$ SELECT greatest(least(trunc(n), 1000000000000000), -1000000000000000)::b
 CREATE OR REPLACE FUNCTION tavro_ora.ora_lpad(s text, n numeric, filler text DEFAULT ' ') RETURNS text
 LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
 AS $fn$
-    SELECT CASE WHEN s = '' OR filler = '' OR _ora_integer(n) <= 0 THEN NULL
-                ELSE lpad(s, least(_ora_integer(n), 4000)::int, filler) END
+    SELECT CASE WHEN s = '' OR filler = '' OR n < 1 THEN NULL ELSE lpad(s, least(trunc(n), 4000)::int, filler) END
 $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_rpad(s text, n numeric, filler text DEFAULT ' ') RETURNS text
 LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
 AS $fn$
-    SELECT CASE WHEN s = '' OR filler = '' OR _ora_integer(n) <= 0 THEN NULL
-                ELSE rpad(s, least(_ora_integer(n), 4000)::int, filler) END
+    SELECT CASE WHEN s = '' OR filler = '' OR n < 1 THEN NULL ELSE rpad(s, least(trunc(n), 4000)::int, filler) END
 $fn$;
 
 -- SUBSTR: position 0 is 1, a negative position counts from the end; a length below 1 gives NULL.
@@ -1115,6 +1163,10 @@ DECLARE
 BEGIN
     IF t = '' OR mask = '' THEN
         RETURN NULL;
+    END IF;
+    stored := _ora_quick_date(t, mask);
+    IF stored IS NOT NULL THEN
+        RETURN stored;
     END IF;
     parsed := _ora_parse_date(t, mask, false);
     IF parsed.error IS NULL THEN
