@@ -47,10 +47,11 @@ Outcome evaluate(PGconn* conn, const std::string& expression,
     return outcome;
 }
 
-// A connection set up as a session: the built-ins found without a schema, the default formats.
+// A connection set up as every session is: the built-ins found without a schema, the default
+// formats.
 class PgBuiltins : public ::testing::Test {
 protected:
-    void SetUp() override { pgExec(db.admin(), "SET search_path = tavro_ora; SET datestyle = 'ISO, DMY'"); }
+    void SetUp() override { tavro::hostdb::pg::attach(db.admin()); }
 
     void expectValue(const std::string& expression, const std::optional<std::string>& expected) {
         const Outcome outcome = evaluate(db.admin(), expression);
@@ -245,9 +246,9 @@ TEST_F(PgBuiltins, GiveOraclesTextsDatesNumbersAndErrors) {
 
 TEST_F(PgBuiltins, FollowTheSessionsFormatsAndClock) {
     pgExec(db.admin(), "SELECT set_config('tavro.nls_numeric_characters', '.,', false), "
-                       "set_config('tavro.nls_date_format', 'DD-MON-YYYY HH24:MI', false), "
-                       "set_config('tavro.fixed_clock', '2026-12-15 10:20:30', false), "
-                       "set_config('tavro.clock_offset_seconds', '3600', false)");
+                       "set_config('tavro.nls_date_format', 'DD-MON-YYYY HH24:MI', false)");
+    tavro::hostdb::pg::setServerClockFixed(db.admin(), "2026-12-15 10:20:30");
+    tavro::hostdb::pg::setServerClockOffset(db.admin(), 3600);
     expectValue("ora_text(1234.5)", "1234.5");
     expectValue("ora_to_char(1234.5, '9G999D99')", " 1,234.50");
     expectValue("ora_text(ora_to_number('1.5'))", "1.5");
