@@ -286,9 +286,9 @@ LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
 AS $fn$
 BEGIN
     RETURN CASE WHEN m < 1 OR m > 12 THEN 0
-                    WHEN m = 2 THEN CASE WHEN (y % 4 = 0 AND y % 100 <> 0) OR y % 400 = 0 THEN 29 ELSE 28 END
-                    WHEN m IN (4, 6, 9, 11) THEN 30
-                    ELSE 31 END;
+                WHEN m = 2 THEN CASE WHEN (y % 4 = 0 AND y % 100 <> 0) OR y % 400 = 0 THEN 29 ELSE 28 END
+                WHEN m IN (4, 6, 9, 11) THEN 30
+                ELSE 31 END;
 END
 $fn$;
 
@@ -1227,7 +1227,7 @@ LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
 AS $fn$
 BEGIN
     RETURN CASE WHEN mask = '' THEN NULL
-                    ELSE nullif(_ora_number_mask(v, mask, _ora_decimal_character(), _ora_group_character()), '') END;
+                ELSE nullif(_ora_number_mask(v, mask, _ora_decimal_character(), _ora_group_character()), '') END;
 END
 $fn$;
 
@@ -1238,8 +1238,8 @@ LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
 AS $fn$
 BEGIN
     RETURN CASE WHEN v = '' THEN NULL
-                    WHEN _ora_iso(v) IS NOT NULL THEN ora_to_char(_ora_iso(v))
-                    ELSE v END;
+                WHEN _ora_iso(v) IS NOT NULL THEN ora_to_char(_ora_iso(v))
+                ELSE v END;
 END
 $fn$;
 
