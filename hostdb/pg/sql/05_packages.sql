@@ -30,15 +30,23 @@ AS $$ SELECT set_config('tavro.current_company', coalesce(trim_scale(empresa)::t
 -- The user's denial of a right: 1 denied, 0 allowed, NULL for a user without a row in tavro.usuario.
 CREATE OR REPLACE FUNCTION tavro.tavro_right_denied(kind text)
 RETURNS numeric
-LANGUAGE sql STABLE SECURITY DEFINER
+LANGUAGE plpgsql STABLE SECURITY DEFINER
 SET search_path = pg_catalog, pg_temp
 AS $$
-    SELECT CASE WHEN CASE kind WHEN 'INSERT' THEN u.no_insert
-                               WHEN 'UPDATE' THEN u.no_update
-                               WHEN 'DELETE' THEN u.no_delete END = 1
-                THEN 1 ELSE 0 END
+DECLARE
+    rights record;
+BEGIN
+    SELECT u.no_insert, u.no_update, u.no_delete INTO rights
       FROM tavro.usuario u
-     WHERE u.usuario = upper(session_user::text)
+     WHERE u.usuario = upper(session_user::text);
+    IF NOT FOUND THEN
+        RETURN NULL;
+    END IF;
+    RETURN CASE WHEN CASE kind WHEN 'INSERT' THEN rights.no_insert
+                               WHEN 'UPDATE' THEN rights.no_update
+                               WHEN 'DELETE' THEN rights.no_delete END = 1
+                THEN 1 ELSE 0 END;
+END
 $$;
 
 CREATE OR REPLACE FUNCTION tavro.tavro_pkg_tavro_get_no_insert()
