@@ -83,6 +83,19 @@ protected:
     PgTestDatabase db;
 };
 
+// The routine catalog names the function that runs each routine: every one exists, in its owner's
+// schema, and a procedure returns nothing.
+TEST_F(PgPackagesTest, EveryRoutineOfTheCatalogIsAFunctionInItsOwnersSchema) {
+    EXPECT_EQ(value(db.admin(), "SELECT count(*) FROM sys.all_procedures"), "10");
+    EXPECT_EQ(
+        value(db.admin(),
+              "SELECT string_agg(sql_name, ', ') FROM sys.all_procedures a LEFT JOIN pg_catalog.pg_proc p "
+              "ON p.oid = to_regproc(a.sql_name) WHERE p.oid IS NULL "
+              "OR p.pronamespace <> to_regnamespace(lower(a.owner)) "
+              "OR (p.prorettype = 'void'::regtype) <> (a.object_type = 'PROCEDURE')"),
+        "~");
+}
+
 // ---- rights -----------------------------------------------------------------------------------
 
 struct RightCase {
