@@ -96,7 +96,15 @@ std::string pgAdminUri() {
     return uri;
 }
 
-std::string pgUri(const std::string& database, const std::string& user) {
+namespace {
+
+struct ServerParts {
+    std::string host;
+    std::string port;
+    std::string user;
+};
+
+ServerParts serverParts() {
     const std::string admin = pgAdminUri();
     char* error = nullptr;
     std::unique_ptr<PQconninfoOption, ConninfoDeleter> options(PQconninfoParse(admin.c_str(), &error));
@@ -119,8 +127,20 @@ std::string pgUri(const std::string& database, const std::string& user) {
         else if (keyword == "user")
             adminUser = option->val;
     }
-    return "postgresql://" + percentEncoded(user.empty() ? adminUser : user) + "@" + host + ":" + port + "/" +
-           percentEncoded(database);
+    return ServerParts{host, port, adminUser};
+}
+
+} // namespace
+
+std::string pgServerAddress() {
+    const ServerParts parts = serverParts();
+    return parts.host + ":" + parts.port;
+}
+
+std::string pgUri(const std::string& database, const std::string& user) {
+    const ServerParts parts = serverParts();
+    return "postgresql://" + percentEncoded(user.empty() ? parts.user : user) + "@" + parts.host + ":" +
+           parts.port + "/" + percentEncoded(database);
 }
 
 PGconn* pgConnect(const std::string& uri) {
