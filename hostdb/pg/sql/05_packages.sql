@@ -216,7 +216,9 @@ END
 $$;
 
 -- Queues one pending inconsistency (its text at most 1020 bytes). False when the session already
--- holds 4096 of them.
+-- holds 64 of them: each one takes about a dozen entries of the server's shared lock table, which
+-- every connection of the cluster shares, so the list stays short (the error translator records it
+-- right after the rejected statement).
 CREATE OR REPLACE FUNCTION tavro_fis.ctb_pending_add(payload text)
 RETURNS boolean
 LANGUAGE plpgsql VOLATILE
@@ -235,7 +237,7 @@ BEGIN
     pieces := (length(bytes) + 3) / 4;
     bytes := bytes || decode(repeat('00', pieces * 4 - length(bytes)), 'hex');
     SELECT coalesce(max(i.item) + 1, 0) INTO next_item FROM tavro_fis.ctb_pending_items() i;
-    WHILE next_item <= 4095 LOOP
+    WHILE next_item <= 63 LOOP
         taken := true;
         FOR piece IN 0..pieces - 1 LOOP
             key1 := (1964 << 20) | (next_item << 8) | piece;
