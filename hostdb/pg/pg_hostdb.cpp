@@ -4,6 +4,9 @@
 #include "security.h"
 #include "sql_errors.h"
 
+#include <QByteArray>
+#include <QTimeZone>
+
 #include <string>
 
 namespace tavro::hostdb::pg {
@@ -163,6 +166,15 @@ void attach(PGconn* conn) {
     if (conn == nullptr)
         throw data::DatabaseError("no database connection to attach");
     exec(conn, kSessionSetup);
+    // Dates are wall clocks: the server's clock (SYSDATE) is read in the workstation's zone, as the
+    // workstation compares it with its own. A zone the server does not know leaves the server's.
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    if (!zone.isEmpty() && PQtransactionStatus(conn) == PQTRANS_IDLE) {
+        const char* values[] = {zone.constData()};
+        PGresult* result = PQexecParams(conn, "SELECT set_config('TimeZone', $1, false)", 1, nullptr, values,
+                                        nullptr, nullptr, 0);
+        PQclear(result);
+    }
 }
 
 PgConnection open(const std::string& uri, const Credentials& credentials) {
