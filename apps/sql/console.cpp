@@ -4,6 +4,7 @@
 #include "demo_data.h"
 #include "hostdb.h"
 #include "oracle_connection.h"
+#include "server_login.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -44,7 +45,19 @@ const char* const kUsage =
     "            [--companies N] [--seed N] [--today YYYY-MM-DD]\n"
     "      Creates a demo database. Passwords come from TAVRO_ROLE_PASSWORD and TAVRO_DEMO_PASSWORD\n"
     "      (or --role-password / --demo-password); missing ones are generated. They are written to\n"
-    "      FILE.credentials (readable by the owner only).\n";
+    "      FILE.credentials (readable by the owner only).\n"
+    "\n"
+    "  In place of FILE, --db takes a PostgreSQL server's database as a libpq URI,\n"
+    "  postgresql://[user@]host[:port]/dbname (or postgres://...). The user comes from --user (a\n"
+    "  module user, upper-cased as on a file) or else from the URI; the password from --password,\n"
+    "  --password-file or TAVRO_PASSWORD, else from libpq's own PGPASSWORD or ~/.pgpass.\n"
+    "  tavro-sql --db URI --check\n"
+    "      Checks that the database holds the host schema; exit code 1 when it does not.\n"
+    "  tavro-sql --db URI --create [--force] [--credentials-file FILE] [scale options as above]\n"
+    "      Creates the host schema, the login roles of the demo users and the demo data in an\n"
+    "      existing database, connected as an administrator. The demo users' passwords come from\n"
+    "      TAVRO_DEMO_PASSWORD / TAVRO_ROLE_PASSWORD or the options; generated ones are written to\n"
+    "      --credentials-file FILE (owner only), which is then required. Nothing is printed.\n";
 
 struct Options {
     std::string db;
@@ -60,6 +73,7 @@ struct Options {
     std::optional<int> lots, labelsPerLot, companies;
     std::optional<unsigned> seed;
     std::optional<std::string> today, rolePassword, demoPassword;
+    std::optional<std::string> credentialsFile;
 };
 
 std::optional<std::string> env(const char* name) {
@@ -126,13 +140,21 @@ Options parse(const std::vector<std::string>& args) {
             o.rolePassword = value();
         else if (a == "--demo-password")
             o.demoPassword = value();
+        else if (a == "--credentials-file")
+            o.credentialsFile = value();
         else
             throw std::invalid_argument("unknown option " + a);
     }
     if (o.db.empty())
         throw std::invalid_argument("--db FILE is required");
-    if (!o.create && !o.check && o.user.empty())
+    const bool server = isServerUri(o.db);
+    // On a server the user may come from the URI instead.
+    if (!o.create && !o.check && o.user.empty() && !server)
         throw std::invalid_argument("--user NAME is required");
+    if (o.credentialsFile && !(server && o.create))
+        throw std::invalid_argument(
+            "--credentials-file belongs to --create on a server (a file's credentials "
+            "go beside it)");
     if (o.create && o.check)
         throw std::invalid_argument("--create and --check exclude each other");
     return o;
@@ -415,6 +437,37 @@ std::string resolvePassword(const Options& o, std::istream& in) {
     throw std::invalid_argument("no password: use --password or TAVRO_PASSWORD");
 }
 
+// The password given for a server login; none leaves it to libpq (PGPASSWORD, ~/.pgpass).
+std::optional<std::string> serverPassword(const Options& o, std::istream& in) {
+    if (o.password)
+        return o.password;
+    if (o.passwordFile)
+        return readPasswordFile(*o.passwordFile, in);
+    return env("TAVRO_PASSWORD");
+}
+
+// Module users are named in upper case, as on a file: their login roles are.
+std::string moduleUser(const std::string& user) {
+    return QString::fromStdString(user).toUpper().toStdString();
+}
+
+// --check on a server: whether the database holds the host schema.
+int checkServer(const Options& o, std::istream& in, std::ostream& out) {
+    auto connection = connectServer({o.db, moduleUser(o.user), serverPassword(o, in)});
+    const std::string missing = missingSchema(connection.get());
+    out << "schema: " << (missing.empty() ? "ok" : "missing " + missing) << '\n';
+    return missing.empty() ? 0 : 1;
+}
+
+int runServer(const Options& o, std::istream& in, std::ostream& out, std::ostream& err) {
+    (void)err;
+    if (o.check)
+        return checkServer(o, in, out);
+    auto connection = connectServer({o.db, moduleUser(o.user), serverPassword(o, in)});
+    requireSchema(connection.get());
+    throw ServerError("statements on a PostgreSQL server are not available yet");
+}
+
 } // namespace
 
 std::vector<std::string> splitStatements(std::istream& in) {
@@ -447,6 +500,8 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         return 2;
     }
     try {
+        if (isServerUri(options.db))
+            return runServer(options, in, out, err);
         if (options.create)
             return create(options, out, err);
         if (options.check)
@@ -470,6 +525,9 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
                 out << data::maskSecrets(translated.sql) << "\n/\n";
         }
         return 0;
+    } catch (const ServerError& e) {
+        err << "tavro-sql: " << e.what() << "\n";
+        return 1;
     } catch (const std::exception& e) {
         err << data::maskSecrets(e.what()) << "\n";
         return 1;
