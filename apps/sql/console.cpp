@@ -454,13 +454,29 @@ std::string moduleUser(const std::string& user) {
 // --check on a server: whether the database holds the host schema.
 int checkServer(const Options& o, std::istream& in, std::ostream& out) {
     auto connection = connectServer({o.db, moduleUser(o.user), serverPassword(o, in)});
-    const std::string missing = missingSchema(connection.get());
-    out << "schema: " << (missing.empty() ? "ok" : "missing " + missing) << '\n';
-    return missing.empty() ? 0 : 1;
+    requireSchema(connection.get());
+    out << "schema: ok\n";
+    return 0;
+}
+
+// --create on a server: the demo users' passwords are the server's to keep; generated ones are
+// written to --credentials-file (owner only), without which they would be known to nobody.
+int createOnServer(const Options& o, std::ostream& out, std::ostream& err) {
+    const auto rolePassword = o.rolePassword ? o.rolePassword : env("TAVRO_ROLE_PASSWORD");
+    const auto demoPassword = o.demoPassword ? o.demoPassword : env("TAVRO_DEMO_PASSWORD");
+    if ((!rolePassword || !demoPassword) && !o.credentialsFile) {
+        err << "tavro-sql: --create on a server generates the missing passwords only into --credentials-file "
+               "FILE; give it, or TAVRO_DEMO_PASSWORD and TAVRO_ROLE_PASSWORD (or --demo-password and "
+               "--role-password)\n";
+        return 2;
+    }
+    (void)out;
+    throw ServerError("--create on a PostgreSQL server is not available yet");
 }
 
 int runServer(const Options& o, std::istream& in, std::ostream& out, std::ostream& err) {
-    (void)err;
+    if (o.create)
+        return createOnServer(o, out, err);
     if (o.check)
         return checkServer(o, in, out);
     auto connection = connectServer({o.db, moduleUser(o.user), serverPassword(o, in)});
