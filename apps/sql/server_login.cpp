@@ -1,50 +1,25 @@
 #include "server_login.h"
 
+#include "oracle_connection.h"
+#include "sql_errors.h"
+
+#include <algorithm>
 #include <vector>
 
 namespace tavro::console {
 
 namespace {
 
-std::string text(const char* value) {
-    return value ? std::string(value) : std::string();
+// The first line of a message: libpq adds hints on lines of their own.
+std::string firstLine(const std::string& message) {
+    std::string line = message.substr(0, message.find('\n'));
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+        line.pop_back();
+    return line;
 }
 
-// "host:port" as libpq tried it.
-std::string where(PGconn* connection) {
-    std::string host = text(PQhost(connection));
-    if (host.empty())
-        host = "localhost";
-    const std::string port = text(PQport(connection));
-    return port.empty() ? host : host + ":" + port;
-}
-
-// libpq's reason in one line: the last attempt's line, without the "connection to server at ...
-// failed:" lead and the severity.
-std::string reason(const std::string& message) {
-    std::string last;
-    std::size_t begin = 0;
-    while (begin < message.size()) {
-        std::size_t end = message.find('\n', begin);
-        if (end == std::string::npos)
-            end = message.size();
-        const std::string line = message.substr(begin, end - begin);
-        if (!line.empty() && line[0] != '\t' && line[0] != ' ')
-            last = line;
-        begin = end + 1;
-    }
-    if (const auto failed = last.find("failed: "); failed != std::string::npos)
-        last = last.substr(failed + 8);
-    for (const char* severity : {"FATAL:  ", "ERROR:  "})
-        if (last.starts_with(severity))
-            last = last.substr(std::string_view(severity).size());
-    while (!last.empty() && (last.back() == '\r' || last.back() == ' '))
-        last.pop_back();
-    return last;
-}
-
-bool contains(const std::string& text, std::string_view part) {
-    return text.find(part) != std::string::npos;
+hostdb::Credentials credentials(const ServerLogin& login) {
+    return {login.user, login.password.value_or(std::string())};
 }
 
 } // namespace
@@ -53,11 +28,58 @@ bool isServerUri(std::string_view db) {
     return db.starts_with("postgresql://") || db.starts_with("postgres://");
 }
 
-PgConnPtr connectServer(const ServerLogin& login) {
-    // Later keywords override what the URI says: the user and password given win over the URI's;
-    // the URI may set its own connect_timeout.
-    std::vector<const char*> keywords{"connect_timeout", "dbname"};
-    std::vector<const char*> values{"10", login.uri.c_str()};
+std::string uriWithoutPassword(const std::string& uri) {
+    const auto scheme = uri.find("://");
+    if (scheme == std::string::npos)
+        return uri;
+    std::string out = uri;
+    // user:password@host -> user@host
+    const auto authorityEnd = std::min(out.find('/', scheme + 3), out.find('?', scheme + 3));
+    const std::string authority = out.substr(
+        scheme + 3, authorityEnd == std::string::npos ? std::string::npos : authorityEnd - scheme - 3);
+    if (const auto at = authority.rfind('@'); at != std::string::npos) {
+        if (const auto colon = authority.find(':'); colon != std::string::npos && colon < at)
+            out.erase(scheme + 3 + colon, at - colon);
+    }
+    // ?password=...&... -> without it
+    const auto query = out.find('?');
+    if (query == std::string::npos)
+        return out;
+    std::string kept;
+    std::size_t begin = query + 1;
+    while (begin <= out.size()) {
+        auto end = out.find('&', begin);
+        if (end == std::string::npos)
+            end = out.size();
+        const std::string parameter = out.substr(begin, end - begin);
+        if (!parameter.starts_with("password=") && !parameter.empty())
+            kept += (kept.empty() ? "" : "&") + parameter;
+        begin = end + 1;
+    }
+    return out.substr(0, query) + (kept.empty() ? "" : "?" + kept);
+}
+
+ServerConnection openServer(const ServerLogin& login) {
+    try {
+        return ServerConnection(hostdb::pg::open(login.uri, credentials(login)));
+    } catch (const data::DatabaseError& error) {
+        throw ServerError(firstLine(error.what()));
+    }
+}
+
+hostdb::pg::PgConnection openServerAdmin(const ServerLogin& login, bool& hasSchema) {
+    // The login as every other (its faults told the same way); a database without the schema is
+    // what is wanted here.
+    try {
+        hostdb::pg::open(login.uri, credentials(login));
+        hasSchema = true;
+    } catch (const data::DatabaseError& error) {
+        if (std::string(error.what()).find("has no host database schema") == std::string::npos)
+            throw ServerError(firstLine(error.what()));
+        hasSchema = false;
+    }
+    std::vector<const char*> keywords{"connect_timeout", "fallback_application_name", "dbname"};
+    std::vector<const char*> values{"10", "tavro", login.uri.c_str()};
     if (!login.user.empty()) {
         keywords.push_back("user");
         values.push_back(login.user.c_str());
@@ -66,66 +88,19 @@ PgConnPtr connectServer(const ServerLogin& login) {
         keywords.push_back("password");
         values.push_back(login.password->c_str());
     }
-    keywords.push_back("application_name");
-    values.push_back("tavro");
     keywords.push_back(nullptr);
     values.push_back(nullptr);
-    PgConnPtr connection(PQconnectdbParams(keywords.data(), values.data(), 1));
-    if (!connection)
-        throw ServerError("cannot connect to the PostgreSQL server: out of memory");
-    if (PQstatus(connection.get()) == CONNECTION_OK)
-        return connection;
-
-    const std::string message = text(PQerrorMessage(connection.get()));
-    const std::string server = "the PostgreSQL server at " + where(connection.get());
-    const std::string user = text(PQuser(connection.get()));
-    const std::string database = text(PQdb(connection.get()));
-    if (contains(message, "password authentication failed") || contains(message, "authentication failed for"))
-        throw ServerError(server + " refused the login of user " + user + ": wrong password or no such user");
-    if (contains(message, "no password supplied"))
-        throw ServerError("no password for user " + user + " on " + server +
-                          ": give --password, --password-file, TAVRO_PASSWORD, PGPASSWORD or ~/.pgpass");
-    if (contains(message, "database \"") && contains(message, "\" does not exist"))
-        throw ServerError("database \"" + database + "\" does not exist on " + server);
-    if (contains(message, "role \"") && contains(message, "\" does not exist"))
-        throw ServerError("user " + user + " does not exist on " + server);
-    if (contains(message, "Connection refused") || contains(message, "could not translate host name") ||
-        contains(message, "timeout expired") || contains(message, "No route to host") ||
-        contains(message, "Network is unreachable") || contains(message, "No such file or directory"))
-        throw ServerError("cannot reach " + server + ": " + reason(message));
-    throw ServerError("cannot connect to " + server + ": " + reason(message));
+    hostdb::pg::PgConnection admin(PQconnectdbParams(keywords.data(), values.data(), 1));
+    if (!admin || PQstatus(admin.handle()) != CONNECTION_OK)
+        throw ServerError("cannot connect to the database server: " +
+                          firstLine(admin ? PQerrorMessage(admin.handle()) : "out of memory"));
+    // The server's notices (what a DROP ... CASCADE takes with it) are not the console's output.
+    hostdb::pg::exec(admin.handle(), "SET client_min_messages = warning");
+    return admin;
 }
 
-std::string describeServer(PGconn* connection) {
-    return where(connection) + "/" + text(PQdb(connection));
-}
-
-std::string missingSchema(PGconn* connection) {
-    static const char* const query =
-        "SELECT string_agg(name, ', ' ORDER BY position) FROM ("
-        " SELECT name, position FROM unnest(ARRAY['tavro', 'tavro_fis', 'tavro_pcp', 'tavro_ven',"
-        "   'tavro_pec', 'tavro_mat', 'sys', 'tavro_ora']) WITH ORDINALITY AS s(name, position)"
-        "  WHERE to_regnamespace(name) IS NULL"
-        " UNION ALL"
-        " SELECT name, 100 + position FROM unnest(ARRAY['tavro_pcp.lote_separacao', 'sys.all_procedures',"
-        "   'tavro_ora.dual']) WITH ORDINALITY AS t(name, position)"
-        "  WHERE to_regclass(name) IS NULL) AS missing";
-    std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(connection, query), &PQclear);
-    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK)
-        throw ServerError("cannot read the schema of " + describeServer(connection) + ": " +
-                          reason(text(PQresultErrorMessage(result.get()))));
-    return PQgetisnull(result.get(), 0, 0) ? std::string() : text(PQgetvalue(result.get(), 0, 0));
-}
-
-void requireSchema(PGconn* connection) {
-    const std::string missing = missingSchema(connection);
-    if (missing.empty())
-        return;
-    const std::string database =
-        "database \"" + text(PQdb(connection)) + "\" on the PostgreSQL server at " + where(connection);
-    if (missing.starts_with("tavro, tavro_fis, tavro_pcp, tavro_ven, tavro_pec, tavro_mat, sys, tavro_ora"))
-        throw ServerError(database + " has no host schema: create it with tavro-sql --db URI --create");
-    throw ServerError(database + " has an incomplete host schema (missing " + missing + ")");
+std::unique_ptr<data::OracleConnection> ServerConnection::oracle() const {
+    throw ServerError("statements on a PostgreSQL server are not available yet");
 }
 
 } // namespace tavro::console

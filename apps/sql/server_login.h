@@ -4,11 +4,11 @@
 //
 // The password is never put into a URI nor printed: one given on the command line (--password,
 // --password-file, TAVRO_PASSWORD) goes to libpq as its "password" keyword; without one, libpq
-// looks in its own places (PGPASSWORD, ~/.pgpass). Every failure to connect is told in one line that
-// names what is wrong: the server cannot be reached, the login was refused, the database does not
-// exist, the database has no host schema.
+// looks in its own places (PGPASSWORD, ~/.pgpass). A failure to connect is told in one line that
+// names what is wrong (hostdb::pg::open's words): the server cannot be reached, the login was
+// refused, the database does not exist, the database has no host schema.
 
-#include <libpq-fe.h>
+#include "pg_hostdb.h"
 
 #include <memory>
 #include <optional>
@@ -16,10 +16,17 @@
 #include <string>
 #include <string_view>
 
+namespace tavro::data {
+class OracleConnection;
+}
+
 namespace tavro::console {
 
 // Whether the --db value names a server (a postgresql:// or postgres:// URI) rather than a file.
 bool isServerUri(std::string_view db);
+
+// The URI with any password it carries left out, for the session parameters and messages.
+std::string uriWithoutPassword(const std::string& uri);
 
 struct ServerLogin {
     std::string uri;
@@ -35,22 +42,24 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct PgConnDeleter {
-    void operator()(PGconn* connection) const { PQfinish(connection); }
+// A host database on a server, logged in, its schema checked and its session set up as the module
+// expects it (search path, settings, private work tables).
+class ServerConnection {
+public:
+    explicit ServerConnection(hostdb::pg::PgConnection connection) : connection_(std::move(connection)) {}
+    PGconn* handle() const { return connection_.handle(); }
+    // A runner of the module's Oracle SQL on the connection (which stays this object's).
+    std::unique_ptr<data::OracleConnection> oracle() const;
+
+private:
+    hostdb::pg::PgConnection connection_;
 };
-using PgConnPtr = std::unique_ptr<PGconn, PgConnDeleter>;
 
-// Connects; throws ServerError naming what went wrong (never the password).
-PgConnPtr connectServer(const ServerLogin& login);
+// Logs in (hostdb::pg::open); throws ServerError.
+ServerConnection openServer(const ServerLogin& login);
 
-// "host:port/dbname" of an open connection, for messages.
-std::string describeServer(PGconn* connection);
-
-// Whether the connected database holds the host schema (the lot tables, the Oracle built-ins, the
-// routine catalog); the missing parts, empty when complete.
-std::string missingSchema(PGconn* connection);
-
-// Throws ServerError when the database has no host schema.
-void requireSchema(PGconn* connection);
+// An administrator's connection to a database that may not hold the host schema yet, to create it;
+// whether it holds it goes to `hasSchema`. Throws ServerError.
+hostdb::pg::PgConnection openServerAdmin(const ServerLogin& login, bool& hasSchema);
 
 } // namespace tavro::console

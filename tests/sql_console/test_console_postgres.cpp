@@ -135,6 +135,8 @@ TEST_F(ConsolePostgres, GeneratedPasswordsNeedACredentialsFile) {
 
 TEST_F(ConsolePostgres, AConnectionFaultIsOneLineNamingItWithoutThePassword) {
     ScratchDatabase empty(adminUri);
+    const std::string port =
+        adminUri.substr(adminUri.rfind(':') + 1, adminUri.rfind('/') - adminUri.rfind(':') - 1);
     const std::string wrong = "Wr0ng-h5-Senha";
     struct Fault {
         const char* what;
@@ -144,12 +146,12 @@ TEST_F(ConsolePostgres, AConnectionFaultIsOneLineNamingItWithoutThePassword) {
     };
     const Fault faults[] = {
         {"an unreachable server", "postgresql://postgres@127.0.0.1:1/postgres", adminPassword,
-         "cannot reach the PostgreSQL server at 127.0.0.1:1"},
-        {"a wrong password", empty.adminUri(), wrong, "refused the login of user postgres"},
+         "cannot reach the database server at 127.0.0.1:1"},
+        {"a wrong password", empty.adminUri(), wrong, "ORA-01017: invalid username/password; logon denied"},
         {"a missing database", withDatabase(adminUri, "no_such_database"), adminPassword,
-         "database \"no_such_database\" does not exist on the PostgreSQL server"},
+         "database \"no_such_database\" does not exist on the database server at"},
         {"a database without the host schema", empty.adminUri(), adminPassword,
-         "database \"" + empty.name() + "\" on the PostgreSQL server at"},
+         "database \"" + empty.name() + "\" at 127.0.0.1:" + port + " has no host database schema"},
     };
     for (const Fault& f : faults) {
         for (const std::vector<std::string>& action :
