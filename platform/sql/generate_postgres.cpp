@@ -289,7 +289,10 @@ private:
         if (clause == Clause::OrderBy && std::find(aliases_.begin(), aliases_.end(), name) != aliases_.end())
             return token.text;
         const bool label = afterAs || (previous && isOperator(*previous, "."));
-        return keep(postgresName(lowerAscii(name), label));
+        const std::string lower = lowerAscii(name);
+        if (alias && !label && isPostgresKeyword(lower))
+            return keep("AS " + lower); // a keyword names a column or table only after AS
+        return keep(postgresName(lower, label));
     }
 
     // ------------------------------------------------------------------ parenthesis levels
