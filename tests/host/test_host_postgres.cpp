@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -182,8 +183,14 @@ TEST_F(HostPostgres, AConnectionFaultIsOneLineNamingItWithoutThePassword) {
         const auto [code, output] = host({"--db", f.db, "--password-file", passwordFile, "--screenshot",
                                           dir.filePath("never.png").toStdString()});
         EXPECT_EQ(code, 1) << f.what << ": " << output;
-        EXPECT_NE(output.find(f.message), std::string::npos) << f.what << ": " << output;
-        EXPECT_EQ(output.find('\n'), output.size() - 1) << f.what << ": one line: " << output;
+        // One line of the program's own (Qt may say something of its own on another).
+        std::vector<std::string> said;
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);)
+            if (line.starts_with("tavro-host:"))
+                said.push_back(line);
+        ASSERT_EQ(said.size(), 1u) << f.what << ": " << output;
+        EXPECT_NE(said.front().find(f.message), std::string::npos) << f.what << ": " << output;
         EXPECT_EQ(output.find(f.password), std::string::npos) << f.what;
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("never.png")));
