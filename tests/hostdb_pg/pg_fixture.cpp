@@ -96,7 +96,15 @@ std::string pgAdminUri() {
     return uri;
 }
 
-std::string pgUri(const std::string& database, const std::string& user) {
+namespace {
+
+struct ServerParts {
+    std::string host;
+    std::string port;
+    std::string user;
+};
+
+ServerParts serverParts() {
     const std::string admin = pgAdminUri();
     char* error = nullptr;
     std::unique_ptr<PQconninfoOption, ConninfoDeleter> options(PQconninfoParse(admin.c_str(), &error));
@@ -119,12 +127,26 @@ std::string pgUri(const std::string& database, const std::string& user) {
         else if (keyword == "user")
             adminUser = option->val;
     }
-    return "postgresql://" + percentEncoded(user.empty() ? adminUser : user) + "@" + host + ":" + port + "/" +
-           percentEncoded(database);
+    return ServerParts{host, port, adminUser};
+}
+
+} // namespace
+
+std::string pgServerAddress() {
+    const ServerParts parts = serverParts();
+    return parts.host + ":" + parts.port;
+}
+
+std::string pgUri(const std::string& database, const std::string& user) {
+    const ServerParts parts = serverParts();
+    return "postgresql://" + percentEncoded(user.empty() ? parts.user : user) + "@" + parts.host + ":" +
+           parts.port + "/" + percentEncoded(database);
 }
 
 PGconn* pgConnect(const std::string& uri) {
-    PGconn* conn = PQconnectdb(uri.c_str());
+    const char* const keywords[] = {"client_encoding", "dbname", nullptr};
+    const char* const values[] = {"UTF8", uri.c_str(), nullptr};
+    PGconn* conn = PQconnectdbParams(keywords, values, 1);
     if (PQstatus(conn) != CONNECTION_OK) {
         const std::string message = trimmed(PQerrorMessage(conn));
         PQfinish(conn);

@@ -33,6 +33,8 @@ private:
 
 // The server's superuser URI (TAVRO_PG_ADMIN_URI); throws when it is not set.
 std::string pgAdminUri();
+// The server's "HOST:PORT".
+std::string pgServerAddress();
 // The URI of another database (and optionally another user) on the same server.
 std::string pgUri(const std::string& database, const std::string& user = {});
 // Opens a connection to `uri`; throws std::runtime_error with libpq's message on failure.

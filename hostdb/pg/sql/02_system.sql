@@ -82,7 +82,7 @@ CREATE TABLE tavro.usuario (
     no_insert numeric DEFAULT 0,
     no_update numeric DEFAULT 0,
     no_delete numeric DEFAULT 0,
-    CONSTRAINT tam_usuario_usuario CHECK (CASE WHEN char_length(usuario) <= 30 THEN true
+    CONSTRAINT tam_usuario_usuario CHECK (CASE WHEN usuario IS NULL OR char_length(usuario) <= 30 THEN true
         ELSE sys.value_too_large('TAVRO', 'USUARIO', 'USUARIO', usuario, 30) END),
     CONSTRAINT tam_usuario_nome CHECK (CASE WHEN nome IS NULL OR char_length(nome) <= 60 THEN true
         ELSE sys.value_too_large('TAVRO', 'USUARIO', 'NOME', nome, 60) END)
@@ -91,7 +91,9 @@ CREATE TABLE tavro.usuario (
 CREATE TABLE tavro.usuario_empresa (
     usuario        text NOT NULL CONSTRAINT fk_usuario_empresa_usuario REFERENCES tavro.usuario (usuario) ON DELETE CASCADE,
     codigo_empresa numeric NOT NULL,
-    CONSTRAINT pk_usuario_empresa PRIMARY KEY (usuario, codigo_empresa)
+    CONSTRAINT pk_usuario_empresa PRIMARY KEY (usuario, codigo_empresa),
+    CONSTRAINT tam_usuario_empresa_usuario CHECK (CASE WHEN usuario IS NULL OR char_length(usuario) <= 30 THEN true
+        ELSE sys.value_too_large('TAVRO', 'USUARIO_EMPRESA', 'USUARIO', usuario, 30) END)
 );
 
 -- The companies the session's user works for.
