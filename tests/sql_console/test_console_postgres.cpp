@@ -95,8 +95,11 @@ TEST_F(ConsolePostgres, CreateOnAnEmptyDatabaseThenTheDemoUserRunsStatements) {
     ScratchDatabase db(adminUri);
     QTemporaryDir dir;
     const std::string credentials = dir.filePath("demo.credentials").toStdString();
-    const Outcome created = console({"--db", db.adminUri(), "--create", "--lots", "4", "--labels-per-lot",
-                                     "3", "--companies", "2", "--credentials-file", credentials});
+    // The demo user has a name of its own: login roles are shared by the whole server, and other test
+    // programs log in as OPERADOR at the same time.
+    const Outcome created =
+        console({"--db", db.adminUri(), "--create", "--user", "CONSOLE_PG_OPERADOR", "--lots", "4",
+                 "--labels-per-lot", "3", "--companies", "2", "--credentials-file", credentials});
     ASSERT_EQ(created.code, 0) << created.err;
     // The generated passwords are kept for the owner alone, and never printed.
     const auto kept = tavro::console::readCredentials(credentials);
@@ -110,11 +113,11 @@ TEST_F(ConsolePostgres, CreateOnAnEmptyDatabaseThenTheDemoUserRunsStatements) {
     EXPECT_EQ(checked.out, "schema: ok\n");
 
     const Outcome query = console(
-        {"--db", db.uri(), "--user", "operador", "--password", kept->at("password"), "-e",
+        {"--db", db.uri(), "--user", "console_pg_operador", "--password", kept->at("password"), "-e",
          "select count(*) lotes, count(distinct codigo_empresa) empresas from tavro_pcp.lote_separacao", "-e",
          "select user from dual"});
     ASSERT_EQ(query.code, 0) << query.err;
-    EXPECT_EQ(query.out, "LOTES\tEMPRESAS\n4\t2\nUSER\nOPERADOR\n");
+    EXPECT_EQ(query.out, "LOTES\tEMPRESAS\n4\t2\nUSER\nCONSOLE_PG_OPERADOR\n");
 
     // A second --create on the same database is refused without --force.
     const Outcome again = console(
