@@ -1,11 +1,12 @@
-// Two workstations (two processes on one host database file) marking samples of one lot at once:
-// no mark is lost, and each sees the other's marks once it reads the lot again.
+// Two workstations (two processes on one host database) marking samples of one lot at once: no mark
+// is lost, and each sees the other's marks once it reads the lot again.
 
 #include "lot_screen_fixture.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 using namespace tavro;
@@ -51,26 +52,28 @@ void markHalf(lots::TF_SeparacaoLotes* list, int parity, const QString& readyFil
 
 class TwoWorkstations : public test::LotScreenTest {};
 
-TEST_F(TwoWorkstations, MarkingSamplesOfOneLotAtOnceLosesNoMark) {
-    data::Connection admin = data::Connection::borrow(host.admin());
-    std::string labels;
+TEST_P(TwoWorkstations, MarkingSamplesOfOneLotAtOnceLosesNoMark) {
+    std::vector<std::string> labels;
     for (int i = 0; i < kLabels; ++i)
-        labels += (i ? "," : "") +
-                  QStringLiteral("(%1, 1001, 501, 11, %2, '2026-12-15 09:%3:00', 'BALANCA2', 20, 'N')")
-                      .arg(kFirstLabel + i)
-                      .arg(i + 2)
-                      .arg(i % 60, 2, 10, QLatin1Char('0'))
-                      .toStdString();
-    admin.exec("INSERT INTO \"TAVRO_PCP.PRE_ETIQUETA\" (ID_PRE_ETIQUETA, ID_LOTE_SEPARACAO, ID_TABELA_PCP, "
-               "SEQUENCIAL_PRODUTO, SEQUENCIA_ETIQUETA, DATA_CRIACAO, USUARIO_CRIACAO, PESO_LIQUIDO, "
-               "AMOSTRA) VALUES " +
-               labels);
+        labels.push_back(
+            QStringLiteral("INSERT INTO TAVRO_PCP.PRE_ETIQUETA (ID_PRE_ETIQUETA, ID_LOTE_SEPARACAO, "
+                           "ID_TABELA_PCP, SEQUENCIAL_PRODUTO, SEQUENCIA_ETIQUETA, DATA_CRIACAO, "
+                           "USUARIO_CRIACAO, PESO_LIQUIDO, AMOSTRA) VALUES (%1, 1001, 501, 11, %2, "
+                           "TO_DATE('15/12/2026 09:%3:00', 'DD/MM/YYYY HH24:MI:SS'), 'BALANCA2', 20, "
+                           "'N')")
+                .arg(kFirstLabel + i)
+                .arg(i + 2)
+                .arg(i % 60, 2, 10, QLatin1Char('0'))
+                .toStdString());
+    test::runBlock(host->admin(), labels);
 
-    const QString dir = QString::fromStdString(host.path()) + QStringLiteral(".sync");
+    QTemporaryDir sync;
+    ASSERT_TRUE(sync.isValid());
+    const QString dir = sync.filePath(QStringLiteral("sync"));
     QProcess other;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TAVRO_LOTS_DB"), QString::fromStdString(host.path()));
-    env.insert(QStringLiteral("TAVRO_LOTS_PASSWORD"), QString::fromStdString(host.password("OPERADOR")));
+    env.insert(QStringLiteral("TAVRO_LOTS_DB"), QString::fromStdString(host->location()));
+    env.insert(QStringLiteral("TAVRO_LOTS_PASSWORD"), QString::fromStdString(host->password("OPERADOR")));
     env.insert(QStringLiteral("TAVRO_LOTS_SYNC"), dir);
     other.setProcessEnvironment(env);
     other.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -85,7 +88,7 @@ TEST_F(TwoWorkstations, MarkingSamplesOfOneLotAtOnceLosesNoMark) {
     EXPECT_EQ(other.exitCode(), 0);
 
     EXPECT_EQ(
-        db("SELECT count(*) FROM \"TAVRO_PCP.PRE_ETIQUETA\" WHERE ID_LOTE_SEPARACAO = 1001 AND AMOSTRA = 'S' "
+        db("SELECT count(*) FROM TAVRO_PCP.PRE_ETIQUETA WHERE ID_LOTE_SEPARACAO = 1001 AND AMOSTRA = 'S' "
            "AND AMOSTRA_AUTOMATICA = 0 AND USER_SEPARACAO_AMOSTRA = 'OPERADOR'"),
         std::to_string(kLabels));
     // Reading the lot again shows the other workstation's marks too.
@@ -102,17 +105,19 @@ TEST_F(TwoWorkstations, MarkingSamplesOfOneLotAtOnceLosesNoMark) {
     list->B_Altera->click();
 }
 
+TAVRO_ON_BOTH_BACKENDS(TwoWorkstations);
+
 // The other workstation, run as a second process by the test above.
 TEST(SecondWorkstation, DISABLED_MarksTheOddRows) {
     const QString path = qEnvironmentVariable("TAVRO_LOTS_DB");
     if (path.isEmpty())
         GTEST_SKIP() << "run by TwoWorkstations";
     const QString dir = qEnvironmentVariable("TAVRO_LOTS_SYNC");
-    data::Connection connection = hostdb::open(
-        path.toStdString(), {"OPERADOR", qEnvironmentVariable("TAVRO_LOTS_PASSWORD").toStdString()});
-    hostdb::setServerClockFixed(connection.handle(), test::kServerTime);
+    auto login = test::openLogin(path.toStdString(), "OPERADOR",
+                                 qEnvironmentVariable("TAVRO_LOTS_PASSWORD").toStdString());
+    login->setServerClockFixed(test::kServerTime);
     host::ModuleLoad();
-    session::DataModule_Library->Database1.AttachHandle(connection.handle());
+    login->attach(session::DataModule_Library->Database1);
     session::DataModule_Library->SetEmpresa(1);
     ui::Application::CreateForm(lots::F_SeparacaoLotes);
     lots::F_SeparacaoLotes->Show();
