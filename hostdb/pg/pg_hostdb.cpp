@@ -1,0 +1,253 @@
+#include "pg_hostdb.h"
+
+#include "date_time.h"
+#include "security.h"
+#include "sql_errors.h"
+
+#include <string>
+
+namespace tavro::hostdb::pg {
+
+namespace {
+
+constexpr std::string_view kLogonDenied = "ORA-01017: invalid username/password; logon denied";
+
+// The settings of a new session; a setting already made on the connection is kept.
+constexpr const char* kSessionSetup = R"SQL(
+SET search_path = tavro_ora;
+SET lock_timeout = '5s';
+SET datestyle = 'ISO, DMY';
+SELECT set_config(name, coalesce(current_setting(name, true), value), false)
+  FROM (VALUES ('tavro.nls_date_format', 'DD/MM/YYYY'),
+               ('tavro.nls_numeric_characters', ',.'),
+               ('tavro.nls_language', 'BRAZILIAN PORTUGUESE'),
+               ('tavro.clock_offset_seconds', '0'),
+               ('tavro.fixed_clock', ''),
+               ('tavro.current_company', '')) AS defaults (name, value);
+DO $$
+BEGIN
+    IF to_regclass('pg_temp.clausula_in') IS NULL THEN
+        CREATE TEMP TABLE clausula_in (
+            chave    numeric,
+            numero   numeric,
+            data     timestamp(0),
+            caracter text
+        );
+        CREATE INDEX idx_clausula_in_chave ON pg_temp.clausula_in (chave);
+    END IF;
+    IF to_regclass('pg_temp.tavro_session') IS NULL THEN
+        CREATE TEMP TABLE tavro_session (
+            name    text,
+            c_value text,
+            n_value numeric
+        );
+    END IF;
+    IF to_regclass('pg_temp.inconsistencia_contabilizacao') IS NULL THEN
+        CREATE TEMP TABLE inconsistencia_contabilizacao (
+            codigo_empresa numeric,
+            data           timestamp(0),
+            chave          text,
+            especie        text,
+            documento      text,
+            descricao_erro text
+        );
+    END IF;
+END
+$$;
+)SQL";
+
+constexpr std::string_view kBusinessSchemas = "tavro, tavro_fis, tavro_pcp, tavro_ven, tavro_pec, tavro_mat";
+
+std::string serverAddress(PGconn* conn) {
+    const char* host = PQhost(conn);
+    const char* port = PQport(conn);
+    return std::string(host != nullptr && *host != '\0' ? host : "localhost") + ":" +
+           (port != nullptr && *port != '\0' ? port : "5432");
+}
+
+std::string databaseName(PGconn* conn) {
+    const char* name = PQdb(conn);
+    return name != nullptr ? name : "";
+}
+
+bool roleExists(PGconn* admin, const std::string& role) {
+    return scalar(admin, "SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = $1", {role}).has_value();
+}
+
+// Creates a role when the server has none of that name (roles are shared by every database of the
+// server, and another database's setup may create the same one at the same moment).
+void ensureRole(PGconn* admin, const std::string& role, const std::string& attributes) {
+    if (roleExists(admin, role))
+        return;
+    try {
+        PgTransaction create(admin);
+        exec(admin, "CREATE ROLE " + quoteIdentifier(admin, role) + " " + attributes);
+        create.commit();
+    } catch (const data::DatabaseError&) {
+        if (!roleExists(admin, role))
+            throw;
+    }
+}
+
+// The error of a connection that failed, naming what is wrong.
+data::DatabaseError connectionError(PGconn* conn, const char* const* keywords, const char* const* values) {
+    const std::string message = errorMessage(conn);
+    const std::string where = serverAddress(conn);
+    if (PQpingParams(keywords, values, 1) == PQPING_NO_RESPONSE)
+        return data::DatabaseError("cannot reach the database server at " + where + ": " + message);
+    if (PQconnectionNeedsPassword(conn) != 0 ||
+        message.find("password authentication failed") != std::string::npos ||
+        (message.find("role \"") != std::string::npos &&
+         message.find("\" does not exist") != std::string::npos) ||
+        message.find("is not permitted to log in") != std::string::npos)
+        return data::DatabaseError(std::string(kLogonDenied));
+    const std::string database = databaseName(conn);
+    if (message.find("database \"" + database + "\" does not exist") != std::string::npos)
+        return data::DatabaseError("database \"" + database + "\" does not exist on the database server at " +
+                                   where);
+    return data::DatabaseError("cannot connect to the database server at " + where + ": " + message);
+}
+
+} // namespace
+
+bool hasSchema(PGconn* conn) {
+    return scalar(
+               conn,
+               "SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+               "WHERE n.nspname = 'sys' AND c.relname = 'all_procedures'")
+        .has_value();
+}
+
+void createSchema(PGconn* admin) {
+    if (hasSchema(admin))
+        throw data::DatabaseError("database \"" + databaseName(admin) +
+                                  "\" already has the host database schema");
+    PgTransaction transaction(admin);
+    for (const SqlScript& script : schemaScripts()) {
+        try {
+            exec(admin, std::string(script.text));
+        } catch (const data::DatabaseError& error) {
+            throw data::DatabaseError(std::string(script.name) + ": " + error.what());
+        }
+    }
+    transaction.commit();
+}
+
+void attach(PGconn* conn) {
+    if (conn == nullptr)
+        throw data::DatabaseError("no database connection to attach");
+    exec(conn, kSessionSetup);
+}
+
+PgConnection open(const std::string& uri, const Credentials& credentials) {
+    // Later keywords replace earlier ones: the URI's connect_timeout replaces ours, the credentials
+    // replace the URI's user and password.
+    std::vector<const char*> keywords{"connect_timeout", "fallback_application_name", "dbname"};
+    std::vector<const char*> values{"10", "tavro", uri.c_str()};
+    if (!credentials.user.empty()) {
+        keywords.push_back("user");
+        values.push_back(credentials.user.c_str());
+    }
+    if (!credentials.password.empty()) {
+        keywords.push_back("password");
+        values.push_back(credentials.password.c_str());
+    }
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    PgConnection conn(PQconnectdbParams(keywords.data(), values.data(), 1));
+    if (!conn)
+        throw data::DatabaseError("out of memory opening a database connection");
+    if (PQstatus(conn.handle()) != CONNECTION_OK)
+        throw connectionError(conn.handle(), keywords.data(), values.data());
+    if (!hasSchema(conn.handle()))
+        throw data::DatabaseError("database \"" + databaseName(conn.handle()) + "\" at " +
+                                  serverAddress(conn.handle()) +
+                                  " has no host database schema (run tavro-sql --create)");
+    attach(conn.handle());
+    return conn;
+}
+
+void setServerClockOffset(PGconn* conn, std::int64_t seconds) {
+    exec(conn, "SELECT set_config('tavro.clock_offset_seconds', $1, false)", {std::to_string(seconds)});
+}
+
+void setServerClockFixed(PGconn* conn, const std::optional<std::string>& isoDateTime) {
+    std::string value;
+    if (isoDateTime) {
+        const auto instant = parseIso(*isoDateTime);
+        if (!instant)
+            throw data::DatabaseError("server clock: \"" + *isoDateTime +
+                                      "\" is not a date-time YYYY-MM-DD HH:MM:SS");
+        value = toIso(*instant);
+    }
+    exec(conn, "SELECT set_config('tavro.fixed_clock', $1, false)", {value});
+}
+
+void createUser(PGconn* admin, const std::string& user, const std::string& password,
+                const std::string& fullName, const UserRights& rights, const std::vector<int>& companies) {
+    const std::string name = upperName(user);
+    if (name.empty())
+        throw data::DatabaseError("ORA-01935: missing user or role name");
+    if (scalar(admin, "SELECT 1 FROM sys.dba_users WHERE username = $1", {name}))
+        throw data::DatabaseError("ORA-01920: user name '" + name +
+                                  "' conflicts with another user or role name");
+    // The server receives only the verifier, made here in the server's password encryption.
+    char* verifier = PQencryptPasswordConn(admin, password.c_str(), name.c_str(), nullptr);
+    if (verifier == nullptr)
+        throw data::DatabaseError(errorMessage(admin));
+    std::string passwordClause;
+    try {
+        passwordClause = " PASSWORD " + quoteLiteral(admin, verifier);
+    } catch (...) {
+        PQfreemem(verifier);
+        throw;
+    }
+    PQfreemem(verifier);
+
+    ensureRole(admin, "TAVRO_USER", "NOLOGIN");
+    ensureRole(admin, name, "LOGIN NOINHERIT");
+    const std::string role = quoteIdentifier(admin, name);
+    PgTransaction transaction(admin);
+    exec(admin, "ALTER ROLE " + role + " LOGIN NOINHERIT" + passwordClause);
+    exec(admin, "GRANT \"TAVRO_USER\" TO " + role);
+    exec(admin, "INSERT INTO sys.dba_users (username, created) VALUES ($1, localtimestamp(0))", {name});
+    exec(admin,
+         "INSERT INTO tavro.usuario (usuario, nome, no_insert, no_update, no_delete) VALUES ($1, $2, $3, $4, "
+         "$5)",
+         {name, fullName.empty() ? std::nullopt : std::optional<std::string>(fullName),
+          rights.noInsert ? "1" : "0", rights.noUpdate ? "1" : "0", rights.noDelete ? "1" : "0"});
+    for (int company : companies)
+        exec(admin,
+             "INSERT INTO tavro.usuario_empresa (usuario, codigo_empresa) VALUES ($1, $2) ON CONFLICT DO "
+             "NOTHING",
+             {name, std::to_string(company)});
+    exec(admin, "GRANT SELECT ON ALL TABLES IN SCHEMA " + std::string(kBusinessSchemas) + " TO " + role);
+    std::string writes;
+    if (rights.grantDirectly) {
+        for (const auto& [denied, privilege] :
+             {std::pair{rights.noInsert, "INSERT"}, {rights.noUpdate, "UPDATE"}, {rights.noDelete, "DELETE"}})
+            if (!denied)
+                writes += (writes.empty() ? "" : ", ") + std::string(privilege);
+    }
+    if (!writes.empty()) {
+        exec(admin,
+             "GRANT " + writes + " ON ALL TABLES IN SCHEMA " + std::string(kBusinessSchemas) + " TO " + role);
+        // The users of the application are kept by the administrator alone.
+        exec(admin, "REVOKE INSERT, UPDATE, DELETE ON tavro.usuario, tavro.usuario_empresa FROM " + role);
+    }
+    transaction.commit();
+}
+
+void setRolePassword(PGconn* admin, const std::string& role, const std::string& password) {
+    const std::string name = upperName(role);
+    if (name.empty())
+        throw data::DatabaseError("ORA-01935: missing user or role name");
+    const PasswordDigest digest = digestPassword(password);
+    ensureRole(admin, name, "NOLOGIN");
+    exec(admin,
+         "INSERT INTO sys.role_passwords (role, hash, salt) VALUES ($1, $2, $3) "
+         "ON CONFLICT (role) DO UPDATE SET hash = excluded.hash, salt = excluded.salt",
+         {name, digest.hash, digest.salt});
+}
+
+} // namespace tavro::hostdb::pg
