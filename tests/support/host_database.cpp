@@ -62,17 +62,21 @@ private:
 
 } // namespace
 
+// host_database_pg.cpp
+std::unique_ptr<HostDatabase> createPostgresHost();
+std::unique_ptr<HostLogin> openPostgresLogin(const std::string& uri, const std::string& user,
+                                             const std::string& password);
+
 std::unique_ptr<HostDatabase> HostDatabase::create(Backend backend) {
     if (backend == Backend::Sqlite)
         return std::make_unique<SqliteHost>();
-    postgresAdminUri();
-    throw std::runtime_error("the PostgreSQL host database is not available to the tests of this build");
+    return createPostgresHost();
 }
 
 std::unique_ptr<HostLogin> openLogin(const std::string& location, const std::string& user,
                                      const std::string& password) {
     if (location.rfind("postgresql://", 0) == 0 || location.rfind("postgres://", 0) == 0)
-        throw std::runtime_error("the PostgreSQL host database is not available to the tests of this build");
+        return openPostgresLogin(location, user, password);
     return std::make_unique<SqliteLogin>(hostdb::open(location, {user, password}));
 }
 
