@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace tavro::test {
@@ -12,6 +13,10 @@ namespace tavro::test {
 enum class Backend { Sqlite, Postgres };
 
 std::string backendName(Backend backend);
+
+inline void PrintTo(Backend backend, std::ostream* out) {
+    *out << backendName(backend);
+}
 
 struct BackendName {
     std::string operator()(const ::testing::TestParamInfo<Backend>& info) const {
