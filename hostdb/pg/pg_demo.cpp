@@ -198,16 +198,24 @@ DemoSummary generateDemo(PGconn* admin, const DemoOptions& options) {
     std::vector<CopiedTable> tables = tablesToCopy(lite.handle(), admin);
     {
         PgTransaction transaction(admin);
-        // The rows are written parents first and come from a database that checked them: the
-        // administrator (a superuser) loads them without the per-row triggers and reference checks.
+        // The rows come from a database that checked them and are written parents first: the
+        // administrator loads them without the per-row triggers (the rights checks; the
+        // administrator holds every right) and, as a superuser, without checking each reference
+        // again. Back on before anyone else can see the rows.
+        exec(admin, "SET LOCAL maintenance_work_mem = '256MB'");
         const char* superuser = PQparameterStatus(admin, "is_superuser");
-        if (superuser != nullptr && std::string(superuser) == "on")
+        const bool replica = superuser != nullptr && std::string(superuser) == "on";
+        if (replica)
             exec(admin, "SET LOCAL session_replication_role = replica");
         for (const CopiedTable& table : tables) {
             const auto indexes = plainIndexes(admin, table.target);
             for (const auto& index : indexes)
                 exec(admin, "DROP INDEX " + index.first);
+            if (!replica)
+                exec(admin, "ALTER TABLE " + table.target + " DISABLE TRIGGER USER");
             copyTable(lite.handle(), admin, table);
+            if (!replica)
+                exec(admin, "ALTER TABLE " + table.target + " ENABLE TRIGGER USER");
             for (const auto& index : indexes)
                 exec(admin, index.second);
         }

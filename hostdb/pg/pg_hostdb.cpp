@@ -12,7 +12,9 @@ namespace {
 
 constexpr std::string_view kLogonDenied = "ORA-01017: invalid username/password; logon denied";
 
-// The settings of a new session; a setting already made on the connection is kept.
+// The settings of a new session; a setting already made on the connection is kept. The work tables
+// are the connection's own (no other session can reach a temporary table); the grant lets the
+// session write them after SET ROLE as well.
 constexpr const char* kSessionSetup = R"SQL(
 SET search_path = tavro_ora;
 SET lock_timeout = '5s';
@@ -34,6 +36,7 @@ BEGIN
             caracter text
         );
         CREATE INDEX idx_clausula_in_chave ON pg_temp.clausula_in (chave);
+        GRANT ALL ON pg_temp.clausula_in TO PUBLIC;
     END IF;
     IF to_regclass('pg_temp.tavro_session') IS NULL THEN
         CREATE TEMP TABLE tavro_session (
@@ -41,6 +44,7 @@ BEGIN
             c_value text,
             n_value numeric
         );
+        GRANT ALL ON pg_temp.tavro_session TO PUBLIC;
     END IF;
     IF to_regclass('pg_temp.inconsistencia_contabilizacao') IS NULL THEN
         CREATE TEMP TABLE inconsistencia_contabilizacao (
@@ -51,6 +55,7 @@ BEGIN
             documento      text,
             descricao_erro text
         );
+        GRANT ALL ON pg_temp.inconsistencia_contabilizacao TO PUBLIC;
     END IF;
 END
 $$;
@@ -89,12 +94,26 @@ void ensureRole(PGconn* admin, const std::string& role, const std::string& attri
     }
 }
 
+// libpq's reason of a failed connection, without its "connection to server at ... failed: " and
+// its hints.
+std::string connectionReason(const std::string& message) {
+    std::string reason = message;
+    const std::size_t failed = reason.find("failed: ");
+    if (failed != std::string::npos)
+        reason.erase(0, failed + 8);
+    const std::size_t line = reason.find('\n');
+    if (line != std::string::npos)
+        reason.erase(line);
+    return reason;
+}
+
 // The error of a connection that failed, naming what is wrong.
 data::DatabaseError connectionError(PGconn* conn, const char* const* keywords, const char* const* values) {
     const std::string message = errorMessage(conn);
     const std::string where = serverAddress(conn);
     if (PQpingParams(keywords, values, 1) == PQPING_NO_RESPONSE)
-        return data::DatabaseError("cannot reach the database server at " + where + ": " + message);
+        return data::DatabaseError("cannot reach the database server at " + where + ": " +
+                                   connectionReason(message));
     if (PQconnectionNeedsPassword(conn) != 0 ||
         message.find("password authentication failed") != std::string::npos ||
         (message.find("role \"") != std::string::npos &&
@@ -105,7 +124,8 @@ data::DatabaseError connectionError(PGconn* conn, const char* const* keywords, c
     if (message.find("database \"" + database + "\" does not exist") != std::string::npos)
         return data::DatabaseError("database \"" + database + "\" does not exist on the database server at " +
                                    where);
-    return data::DatabaseError("cannot connect to the database server at " + where + ": " + message);
+    return data::DatabaseError("cannot connect to the database server at " + where + ": " +
+                               connectionReason(message));
 }
 
 } // namespace
@@ -123,6 +143,10 @@ void createSchema(PGconn* admin) {
         throw data::DatabaseError("database \"" + databaseName(admin) +
                                   "\" already has the host database schema");
     PgTransaction transaction(admin);
+    // The scripts' "already exists, skipping" notices say nothing to whoever creates the schema.
+    const std::string messages =
+        scalar(admin, "SELECT current_setting('client_min_messages')").value_or("notice");
+    exec(admin, "SELECT set_config('client_min_messages', 'warning', true)");
     for (const SqlScript& script : schemaScripts()) {
         try {
             exec(admin, std::string(script.text));
@@ -130,6 +154,7 @@ void createSchema(PGconn* admin) {
             throw data::DatabaseError(std::string(script.name) + ": " + error.what());
         }
     }
+    exec(admin, "SELECT set_config('client_min_messages', $1, true)", {messages});
     transaction.commit();
 }
 
@@ -207,21 +232,6 @@ void createUser(PGconn* admin, const std::string& user, const std::string& passw
     ensureRole(admin, "TAVRO_USER", "NOLOGIN");
     ensureRole(admin, name, "LOGIN NOINHERIT");
     const std::string role = quoteIdentifier(admin, name);
-    PgTransaction transaction(admin);
-    exec(admin, "ALTER ROLE " + role + " LOGIN NOINHERIT" + passwordClause);
-    exec(admin, "GRANT \"TAVRO_USER\" TO " + role);
-    exec(admin, "INSERT INTO sys.dba_users (username, created) VALUES ($1, localtimestamp(0))", {name});
-    exec(admin,
-         "INSERT INTO tavro.usuario (usuario, nome, no_insert, no_update, no_delete) VALUES ($1, $2, $3, $4, "
-         "$5)",
-         {name, fullName.empty() ? std::nullopt : std::optional<std::string>(fullName),
-          rights.noInsert ? "1" : "0", rights.noUpdate ? "1" : "0", rights.noDelete ? "1" : "0"});
-    for (int company : companies)
-        exec(admin,
-             "INSERT INTO tavro.usuario_empresa (usuario, codigo_empresa) VALUES ($1, $2) ON CONFLICT DO "
-             "NOTHING",
-             {name, std::to_string(company)});
-    exec(admin, "GRANT SELECT ON ALL TABLES IN SCHEMA " + std::string(kBusinessSchemas) + " TO " + role);
     std::string writes;
     if (rights.grantDirectly) {
         for (const auto& [denied, privilege] :
@@ -229,13 +239,50 @@ void createUser(PGconn* admin, const std::string& user, const std::string& passw
             if (!denied)
                 writes += (writes.empty() ? "" : ", ") + std::string(privilege);
     }
-    if (!writes.empty()) {
-        exec(admin,
-             "GRANT " + writes + " ON ALL TABLES IN SCHEMA " + std::string(kBusinessSchemas) + " TO " + role);
-        // The users of the application are kept by the administrator alone.
-        exec(admin, "REVOKE INSERT, UPDATE, DELETE ON tavro.usuario, tavro.usuario_empresa FROM " + role);
+    // The role is shared by every database of the server: another database's setup may change it
+    // at the same moment ("tuple concurrently updated"); the whole change is then made again.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            PgTransaction transaction(admin);
+            exec(admin, "INSERT INTO sys.dba_users (username, created) VALUES ($1, localtimestamp(0))",
+                 {name});
+            exec(admin,
+                 "INSERT INTO tavro.usuario (usuario, nome, no_insert, no_update, no_delete) "
+                 "VALUES ($1, $2, $3, $4, $5)",
+                 {name, fullName.empty() ? std::nullopt : std::optional<std::string>(fullName),
+                  rights.noInsert ? "1" : "0", rights.noUpdate ? "1" : "0", rights.noDelete ? "1" : "0"});
+            for (int company : companies)
+                exec(admin,
+                     "INSERT INTO tavro.usuario_empresa (usuario, codigo_empresa) VALUES ($1, $2) "
+                     "ON CONFLICT DO NOTHING",
+                     {name, std::to_string(company)});
+            exec(admin,
+                 "GRANT SELECT ON ALL TABLES IN SCHEMA " + std::string(kBusinessSchemas) + " TO " + role);
+            if (!writes.empty()) {
+                exec(admin, "GRANT " + writes + " ON ALL TABLES IN SCHEMA " + std::string(kBusinessSchemas) +
+                                " TO " + role);
+                // The users of the application are kept by the administrator alone.
+                exec(admin,
+                     "REVOKE INSERT, UPDATE, DELETE ON tavro.usuario, tavro.usuario_empresa FROM " + role);
+            }
+            if (!scalar(admin,
+                        "SELECT 1 FROM pg_catalog.pg_auth_members m "
+                        "JOIN pg_catalog.pg_roles r ON r.oid = m.roleid JOIN pg_catalog.pg_roles u ON u.oid "
+                        "= m.member "
+                        "WHERE r.rolname = 'TAVRO_USER' AND u.rolname = $1",
+                        {name}))
+                exec(admin, "GRANT \"TAVRO_USER\" TO " + role);
+            exec(admin, "ALTER ROLE " + role + " LOGIN NOINHERIT" + passwordClause);
+            transaction.commit();
+            return;
+        } catch (const data::DatabaseError& error) {
+            const std::string message = error.what();
+            const bool concurrent = message.find("tuple concurrently updated") != std::string::npos ||
+                                    message.find("pg_auth_members") != std::string::npos;
+            if (!concurrent || attempt == 5)
+                throw;
+        }
     }
-    transaction.commit();
 }
 
 void setRolePassword(PGconn* admin, const std::string& role, const std::string& password) {

@@ -2,21 +2,17 @@
 
 #include "pg_catalog.h"
 
+#include "oracle_dialect.h"
 #include "pg_db.h"
 
 #include <libpq-fe.h>
 
-#include <array>
 #include <mutex>
 #include <unordered_map>
 
 namespace tavro::data {
 
 namespace {
-
-// The per-connection work tables: temporary tables of each connection.
-constexpr std::array<std::string_view, 3> kWorkTables = {"TAVRO.CLAUSULA_IN", "TAVRO.TAVRO_SESSION",
-                                                         "TAVRO_FIS.INCONSISTENCIA_CONTABILIZACAO"};
 
 std::string caseOf(std::string_view text, bool toUpper) {
     std::string out(text);
@@ -69,7 +65,7 @@ std::pair<std::string, std::string> pgTableOf(std::string_view oneFileName) {
     const std::string name = caseOf(oneFileName, true);
     const std::size_t dot = name.find('.');
     const std::string table = caseOf(dot == std::string::npos ? name : name.substr(dot + 1), false);
-    for (std::string_view work : kWorkTables)
+    for (std::string_view work : dialect::kWorkTables)
         if (work == name)
             return {"pg_temp", table};
     return {dot == std::string::npos ? std::string() : caseOf(name.substr(0, dot), false), table};

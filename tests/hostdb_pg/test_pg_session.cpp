@@ -92,6 +92,13 @@ TEST(PgSession, RightsBecomeGrants) {
     // The role's member reads, and writes only after enabling the role.
     EXPECT_EQ(scalar(role, "SELECT count(*) FROM tavro_fis.empresa"), "2");
     EXPECT_EQ(failure([&] { pg::exec(role.handle(), update); }), denied);
+    pg::exec(role.handle(), "SET ROLE \"TAVRO_USER\"");
+    EXPECT_EQ(failure([&] { pg::exec(role.handle(), update); }), "");
+    EXPECT_EQ(failure([&] { pg::exec(role.handle(), remove); }), "");
+    EXPECT_EQ(failure([&] { pg::exec(role.handle(), "INSERT INTO pg_temp.clausula_in (chave) VALUES (1)"); }),
+              "");
+    EXPECT_EQ(failure([&] { pg::exec(role.handle(), "DELETE FROM tavro.usuario_empresa"); }),
+              "permission denied for table usuario_empresa");
 }
 
 TEST(PgSession, OpenNamesWhatIsWrong) {
@@ -103,8 +110,7 @@ TEST(PgSession, OpenNamesWhatIsWrong) {
     // Nothing listens on port 1.
     messages.push_back(
         failure([&] { pg::open("postgresql://PGS_OPERADOR@127.0.0.1:1/" + db.name(), user); }));
-    EXPECT_EQ(messages.back().rfind("cannot reach the database server at 127.0.0.1:1: ", 0), 0u)
-        << messages.back();
+    EXPECT_EQ(messages.back(), "cannot reach the database server at 127.0.0.1:1: Connection refused");
 
     const std::string missing = "t_" + std::to_string(::getpid()) + "_missing";
     messages.push_back(failure([&] { pg::open(tavro::test::pgUri(missing, "PGS_OPERADOR"), user); }));

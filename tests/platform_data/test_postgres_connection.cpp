@@ -6,6 +6,7 @@
 #include "DBTables.h"
 #include "oracle_connection.h"
 #include "pg_db.h"
+#include "pg_hostdb.h"
 
 #include <libpq-fe.h>
 
@@ -44,20 +45,22 @@ const std::string kSuffix =
 const std::string kDatabase = "h4_data_" + kSuffix;
 const std::string kReader = "H4_LEITOR_" + kSuffix; // a role without write rights
 
-// The scratch database: two tables with named keys, the one-row table the module's queries read,
-// and the password check of SET ROLE.
-const char* const kSchema = R"SQL(
-CREATE SCHEMA tavro_ora;
-CREATE TABLE tavro_ora.dual (dummy varchar(1));
-INSERT INTO tavro_ora.dual VALUES ('X');
-CREATE FUNCTION tavro_ora.ora_set_role(role text, password text) RETURNS boolean LANGUAGE plpgsql AS $$
+// Beside the host database schema: two tables with named keys, and, until the server has its own,
+// a stand-in password check for SET ROLE.
+const char* const kTables = R"SQL(
+DO $$
 BEGIN
-    IF password IS DISTINCT FROM 'segredo' THEN
-        RAISE EXCEPTION 'ORA-01979: missing or invalid password for role ''%''', role;
+    IF to_regprocedure('tavro_ora.ora_set_role(text, text)') IS NULL THEN
+        CREATE FUNCTION tavro_ora.ora_set_role(role text, password text) RETURNS boolean
+        LANGUAGE plpgsql AS $f$
+        BEGIN
+            IF password IS DISTINCT FROM 'segredo' THEN
+                RAISE EXCEPTION 'ORA-01979: missing or invalid password for role ''%''', role;
+            END IF;
+            RETURN true;
+        END $f$;
     END IF;
-    RETURN true;
 END $$;
-CREATE SCHEMA tavro_pcp;
 CREATE TABLE tavro_pcp.lote (
     id numeric(10) CONSTRAINT pk_lote PRIMARY KEY,
     nome varchar(10) NOT NULL CONSTRAINT uk_lote_nome UNIQUE,
@@ -87,10 +90,12 @@ public:
         admin->exec("CREATE ROLE \"" + kReader + "\" NOLOGIN");
         created_ = true;
         auto scratch = PgConnection::connect(withDatabase(adminUri(), kDatabase));
-        scratch->exec(kSchema);
-        scratch->exec("GRANT USAGE ON SCHEMA tavro_pcp, tavro_ora TO \"" + kReader +
-                      "\"; GRANT SELECT ON ALL TABLES IN SCHEMA tavro_pcp, tavro_ora TO \"" + kReader +
-                      "\"; GRANT \"" + kReader + "\" TO CURRENT_USER");
+        scratch->exec("SET client_min_messages = warning");
+        tavro::hostdb::pg::createSchema(scratch->handle());
+        tavro::hostdb::pg::setRolePassword(scratch->handle(), kReader, "segredo");
+        scratch->exec(kTables);
+        scratch->exec("GRANT USAGE ON SCHEMA tavro_pcp TO \"" + kReader +
+                      "\"; GRANT SELECT ON ALL TABLES IN SCHEMA tavro_pcp TO \"" + kReader + "\"");
     }
     void TearDown() override {
         if (!created_)
@@ -109,7 +114,7 @@ private:
 // A connection set up as the host sets one up.
 std::unique_ptr<PgConnection> connect() {
     auto connection = PgConnection::connect(withDatabase(adminUri(), kDatabase));
-    connection->exec("SET search_path = tavro_ora; SET lock_timeout = '5s'; SET datestyle = 'ISO, DMY'");
+    tavro::hostdb::pg::attach(connection->handle());
     return connection;
 }
 
@@ -359,11 +364,10 @@ TEST_F(PostgresConnection, SetRoleTakesTheRoleOnlyWithItsPassword) {
 }
 
 TEST_F(PostgresConnection, TheCatalogReadsTheServerTables) {
-    pg->exec("CREATE TEMP TABLE clausula_in (chave numeric, numero numeric)");
-    pg->exec("CREATE SCHEMA sys; CREATE TABLE sys.all_procedures (owner text, object_name text, "
-             "procedure_name text, object_type text, sql_name text); INSERT INTO sys.all_procedures VALUES "
-             "('TAVRO', 'PKG_TAVRO', 'GET_EMPRESA', 'FUNCTION', 'tavro.pkg_tavro_get_empresa'), "
-             "('TAVRO', NULL, 'SET_NLS_PARAMETERS', 'PROCEDURE', 'tavro.set_nls_parameters')");
+    // Rolled back with the test.
+    pg->exec("INSERT INTO sys.all_procedures VALUES "
+             "('TAVRO', 'PKG_TESTE', 'ORIGEM', 'FUNCTION', 'tavro.tavro_pkg_teste_origem'), "
+             "('TAVRO', NULL, 'PROC_TESTE', 'PROCEDURE', 'tavro.tavro_proc_teste')");
     const Catalog& catalog = pg->catalog();
     EXPECT_EQ(catalog.columnKind("TAVRO_PCP.LOTE", "PESO"), ColumnKind::Number);
     EXPECT_EQ(catalog.columnKind("TAVRO_PCP.LOTE", "DATA"), ColumnKind::Date);
@@ -372,15 +376,15 @@ TEST_F(PostgresConnection, TheCatalogReadsTheServerTables) {
     EXPECT_EQ(catalog.columnKind("TAVRO_PCP.LOTE", "NADA"), ColumnKind::Unknown);
     EXPECT_EQ(catalog.columnKind("TAVRO.CLAUSULA_IN", "NUMERO"), ColumnKind::Number);
     EXPECT_EQ(catalog.columnKind("TAVRO_PCP.NENHUMA", "X"), ColumnKind::Unknown);
-    const auto packaged = catalog.routine("TAVRO", "PKG_TAVRO", "GET_EMPRESA");
+    const auto packaged = catalog.routine("TAVRO", "PKG_TESTE", "ORIGEM");
     ASSERT_TRUE(packaged);
-    EXPECT_EQ(packaged->sqlName, "tavro.pkg_tavro_get_empresa");
+    EXPECT_EQ(packaged->sqlName, "tavro.tavro_pkg_teste_origem");
     EXPECT_TRUE(packaged->isFunction);
-    ASSERT_TRUE(catalog.routine("", "PKG_TAVRO", "GET_EMPRESA"));
-    const auto standAlone = catalog.routine("TAVRO", "", "SET_NLS_PARAMETERS");
+    ASSERT_TRUE(catalog.routine("", "PKG_TESTE", "ORIGEM"));
+    const auto standAlone = catalog.routine("TAVRO", "", "PROC_TESTE");
     ASSERT_TRUE(standAlone);
     EXPECT_FALSE(standAlone->isFunction);
-    EXPECT_FALSE(catalog.routine("TAVRO", "PKG_TAVRO", "NENHUMA"));
+    EXPECT_FALSE(catalog.routine("TAVRO", "PKG_TESTE", "NENHUMA"));
     EXPECT_TRUE(pg->inTransaction());
     EXPECT_EQ(pgTableOf("TAVRO_FIS.INCONSISTENCIA_CONTABILIZACAO"),
               std::make_pair(std::string("pg_temp"), std::string("inconsistencia_contabilizacao")));
@@ -434,7 +438,7 @@ TEST_F(PostgresQuery, AQueryWithParametersMakesTheFieldsOfItsColumns) {
     EXPECT_EQ(q->RecordCount(), 3);
     q->First();
     EXPECT_DOUBLE_EQ(q->FieldByName("PESO").AsFloat(), 10.5);
-    EXPECT_EQ(q->FieldByName("DATA").AsDateTime(), QDateTime(QDate(2024, 5, 1), QTime(10, 20, 30)));
+    EXPECT_EQ(q->FieldByName("DATA").AsDateTime().toString("dd/MM/yyyy HH:mm:ss"), "01/05/2024 10:20:30");
     q->Next();
     EXPECT_EQ(q->FieldByName("NOME").AsString(), "B");
     EXPECT_TRUE(q->FieldByName("DATA").IsNull());

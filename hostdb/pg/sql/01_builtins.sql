@@ -12,17 +12,17 @@ INSERT INTO tavro_ora.dual (dummy) SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM ta
 -- ---- session settings ----------------------------------------------------------------------
 
 CREATE OR REPLACE FUNCTION tavro_ora._ora_date_format() RETURNS text
-LANGUAGE sql STABLE SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT coalesce(nullif(current_setting('tavro.nls_date_format', true), ''), 'DD/MM/YYYY') $fn$;
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN coalesce(nullif(current_setting('tavro.nls_date_format', true), ''), 'DD/MM/YYYY'); END $fn$;
 
 -- The decimal character, then the group separator (',' and '.' when unset).
 CREATE OR REPLACE FUNCTION tavro_ora._ora_decimal_character() RETURNS text
-LANGUAGE sql STABLE SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT coalesce(nullif(substr(current_setting('tavro.nls_numeric_characters', true), 1, 1), ''), ',') $fn$;
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN coalesce(nullif(substr(current_setting('tavro.nls_numeric_characters', true), 1, 1), ''), ','); END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora._ora_group_character() RETURNS text
-LANGUAGE sql STABLE SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT coalesce(nullif(substr(current_setting('tavro.nls_numeric_characters', true), 2, 1), ''), '.') $fn$;
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN coalesce(nullif(substr(current_setting('tavro.nls_numeric_characters', true), 2, 1), ''), '.'); END $fn$;
 
 -- The server clock: the real local clock (the statement's instant, as Oracle's SYSDATE) or the
 -- fixed instant, shifted by the offset; whole seconds.
@@ -48,19 +48,19 @@ END
 $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_user() RETURNS text
-LANGUAGE sql STABLE SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT upper(session_user::text) $fn$;
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN upper(session_user::text); END $fn$;
 
 -- ---- letters --------------------------------------------------------------------------------
 
 -- Upper and lower case of every letter, accented ones too, whatever the database's locale.
 CREATE OR REPLACE FUNCTION tavro_ora._ora_upper_text(s text) RETURNS text
-LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT upper(translate(s, 'àáâãäåæçèéêëìíîïðñòóôõöøùúûüýþ', 'ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖØÙÚÛÜÝÞ')) $fn$;
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN upper(translate(s, 'àáâãäåæçèéêëìíîïðñòóôõöøùúûüýþ', 'ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖØÙÚÛÜÝÞ')); END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora._ora_lower_text(s text) RETURNS text
-LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT lower(translate(s, 'ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖØÙÚÛÜÝÞ', 'àáâãäåæçèéêëìíîïðñòóôõöøùúûüýþ')) $fn$;
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN lower(translate(s, 'ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖØÙÚÛÜÝÞ', 'àáâãäåæçèéêëìíîïðñòóôõöøùúûüýþ')); END $fn$;
 
 -- ---- numbers --------------------------------------------------------------------------------
 
@@ -70,16 +70,25 @@ CREATE OR REPLACE FUNCTION tavro_ora._ora_significant(n numeric) RETURNS numeric
 LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
 AS $fn$
 DECLARE
-    places int;
+    t text;
+    point int;
+    integer_part text;
 BEGIN
-    IF n = 0 OR n = 'NaN' OR scale(n) = 0 THEN
+    IF scale(n) = 0 OR n = 'NaN' THEN
         RETURN n;
     END IF;
-    places := 15 - (floor(log(abs(n)))::int + 1);
-    IF places < scale(n) THEN
-        n := round(n, places);
+    n := trim_scale(n);
+    t := abs(n)::text;
+    IF char_length(ltrim(replace(t, '.', ''), '0')) <= 15 THEN
+        RETURN n;
     END IF;
-    RETURN trim_scale(n);
+    -- Round to 15 digits after the first significant one.
+    point := strpos(t, '.');
+    integer_part := left(t, point - 1);
+    IF integer_part = '0' THEN
+        RETURN trim_scale(round(n, 15 + char_length(substr(t, point + 1)) - char_length(ltrim(substr(t, point + 1), '0'))));
+    END IF;
+    RETURN trim_scale(round(n, 15 - char_length(integer_part)));
 END
 $fn$;
 
@@ -273,12 +282,14 @@ $fn$;
 -- ---- dates ----------------------------------------------------------------------------------
 
 CREATE OR REPLACE FUNCTION tavro_ora._ora_days_in_month(y int, m int) RETURNS int
-LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
 AS $fn$
-    SELECT CASE WHEN m < 1 OR m > 12 THEN 0
+BEGIN
+    RETURN CASE WHEN m < 1 OR m > 12 THEN 0
                 WHEN m = 2 THEN CASE WHEN (y % 4 = 0 AND y % 100 <> 0) OR y % 400 = 0 THEN 29 ELSE 28 END
                 WHEN m IN (4, 6, 9, 11) THEN 30
-                ELSE 31 END
+                ELSE 31 END;
+END
 $fn$;
 
 -- A valid 'YYYY-MM-DD HH:MM:SS' or 'YYYY-MM-DD' (the stored form of dates); NULL otherwise.
@@ -286,19 +297,19 @@ CREATE OR REPLACE FUNCTION tavro_ora._ora_iso(t text) RETURNS timestamp
 LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
 AS $fn$
 DECLARE
-    p text[];
+    shape text;
     y int; mo int; d int; h int := 0; mi int := 0; s int := 0;
 BEGIN
     IF char_length(t) NOT IN (10, 19) THEN
         RETURN NULL;
     END IF;
-    p := regexp_match(t, '^([0-9]{4})-([0-9]{2})-([0-9]{2})(?: ([0-9]{2}):([0-9]{2}):([0-9]{2}))?$');
-    IF p IS NULL THEN
+    shape := translate(t, '012345678', '999999999');
+    IF shape NOT IN ('9999-99-99', '9999-99-99 99:99:99') THEN
         RETURN NULL;
     END IF;
-    y := p[1]::int; mo := p[2]::int; d := p[3]::int;
-    IF p[4] IS NOT NULL THEN
-        h := p[4]::int; mi := p[5]::int; s := p[6]::int;
+    y := substr(t, 1, 4)::int; mo := substr(t, 6, 2)::int; d := substr(t, 9, 2)::int;
+    IF char_length(t) = 19 THEN
+        h := substr(t, 12, 2)::int; mi := substr(t, 15, 2)::int; s := substr(t, 18, 2)::int;
     END IF;
     IF y < 1 OR mo < 1 OR mo > 12 OR d < 1 OR d > _ora_days_in_month(y, mo) OR h > 23 OR mi > 59 OR s > 59 THEN
         RETURN NULL;
@@ -696,6 +707,37 @@ BEGIN
 END
 $fn$;
 
+-- The day/month/year texts of the usual masks ('DD/MM/YYYY', with 'HH24:MI' or 'HH24:MI:SS'),
+-- written in full and valid, read directly; NULL for anything else (the mask reading decides).
+CREATE OR REPLACE FUNCTION tavro_ora._ora_quick_date(t text, mask text) RETURNS timestamp
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$
+DECLARE
+    shape text;
+    y int; mo int; d int; h int := 0; mi int := 0; s int := 0;
+BEGIN
+    IF mask NOT IN ('DD/MM/YYYY', 'DD/MM/YYYY HH24:MI', 'DD/MM/YYYY HH24:MI:SS') OR char_length(t) NOT IN (10, 16, 19) THEN
+        RETURN NULL;
+    END IF;
+    shape := translate(t, '012345678', '999999999');
+    IF NOT (shape = '99/99/9999' OR (shape = '99/99/9999 99:99' AND mask <> 'DD/MM/YYYY')
+            OR (shape = '99/99/9999 99:99:99' AND mask = 'DD/MM/YYYY HH24:MI:SS')) THEN
+        RETURN NULL;
+    END IF;
+    d := substr(t, 1, 2)::int; mo := substr(t, 4, 2)::int; y := substr(t, 7, 4)::int;
+    IF char_length(t) > 10 THEN
+        h := substr(t, 12, 2)::int; mi := substr(t, 15, 2)::int;
+        IF char_length(t) = 19 THEN
+            s := substr(t, 18, 2)::int;
+        END IF;
+    END IF;
+    IF y < 1 OR mo < 1 OR mo > 12 OR d < 1 OR d > _ora_days_in_month(y, mo) OR h > 23 OR mi > 59 OR s > 59 THEN
+        RETURN NULL;
+    END IF;
+    RETURN make_timestamp(y, mo, d, h, mi, s);
+END
+$fn$;
+
 -- Raises a date error with its Oracle text.
 CREATE OR REPLACE FUNCTION tavro_ora._ora_date_error(message text) RETURNS timestamp
 LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog, tavro_ora
@@ -717,7 +759,6 @@ DECLARE
     retry record;
     fmt text;
     v timestamp;
-    parts text[];
 BEGIN
     IF t = '' THEN
         RETURN NULL;
@@ -726,13 +767,12 @@ BEGIN
     IF v IS NOT NULL THEN
         RETURN v;
     END IF;
-    fmt := _ora_date_format();
-    -- The usual day/month/year text read directly.
+    fmt := coalesce(nullif(current_setting('tavro.nls_date_format', true), ''), 'DD/MM/YYYY');
+    -- The session's format may be followed by the time of day.
     IF fmt = 'DD/MM/YYYY' THEN
-        parts := regexp_match(t, '^([0-9]{2})/([0-9]{2})/([0-9]{4})$');
-        IF parts IS NOT NULL AND parts[3]::int >= 1 AND parts[2]::int BETWEEN 1 AND 12
-           AND parts[1]::int BETWEEN 1 AND _ora_days_in_month(parts[3]::int, parts[2]::int) THEN
-            RETURN make_timestamp(parts[3]::int, parts[2]::int, parts[1]::int, 0, 0, 0);
+        v := _ora_quick_date(t, 'DD/MM/YYYY HH24:MI:SS');
+        IF v IS NOT NULL THEN
+            RETURN v;
         END IF;
     END IF;
     parsed := _ora_parse_date(t, fmt, true);
@@ -792,16 +832,23 @@ END
 $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_text(v numeric) RETURNS text
-LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT _ora_number_text(v, _ora_decimal_character()) $fn$;
+LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$
+BEGIN
+    IF scale(v) = 0 THEN
+        RETURN v::text;
+    END IF;
+    RETURN _ora_number_text(v, coalesce(nullif(substr(current_setting('tavro.nls_numeric_characters', true), 1, 1), ''), ','));
+END
+$fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_text(v integer) RETURNS text
-LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT _ora_number_text(v::numeric, _ora_decimal_character()) $fn$;
+LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN _ora_number_text(v::numeric, _ora_decimal_character()); END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_text(v bigint) RETURNS text
-LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT _ora_number_text(v::numeric, _ora_decimal_character()) $fn$;
+LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN _ora_number_text(v::numeric, _ora_decimal_character()); END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_text(v double precision) RETURNS text
 LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
@@ -817,8 +864,17 @@ END
 $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_text(v timestamp) RETURNS text
-LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT _ora_format_date(v, _ora_date_format()) $fn$;
+LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$
+DECLARE
+    fmt text := coalesce(nullif(current_setting('tavro.nls_date_format', true), ''), 'DD/MM/YYYY');
+BEGIN
+    IF fmt = 'DD/MM/YYYY' THEN
+        RETURN to_char(v, 'DD/MM/YYYY');
+    END IF;
+    RETURN _ora_format_date(v, fmt);
+END
+$fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_text(v bytea) RETURNS text
 LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
@@ -832,23 +888,23 @@ $fn$;
 
 -- NULL-safe ||: the parts come as ora_text(...); NULL parts are left out, '' gives NULL.
 CREATE OR REPLACE FUNCTION tavro_ora.ora_concat(VARIADIC parts text[]) RETURNS text
-LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT nullif(array_to_string(parts, ''), '') $fn$;
+LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN nullif(array_to_string(parts, ''), ''); END $fn$;
 
 -- ---- addition, subtraction, division ----------------------------------------------------------
 
 -- a + b: numbers, or a date plus days. A text in arithmetic is a number in the session's format.
 CREATE OR REPLACE FUNCTION tavro_ora.ora_add(a numeric, b numeric) RETURNS numeric
-LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT a + b $fn$;
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN a + b; END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_add(a timestamp, b numeric) RETURNS timestamp
-LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT _ora_shift(a, b) $fn$;
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN _ora_shift(a, b); END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_add(a numeric, b timestamp) RETURNS timestamp
-LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT _ora_shift(b, a) $fn$;
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN _ora_shift(b, a); END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_add(a timestamp, b timestamp) RETURNS timestamp
 LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
@@ -859,37 +915,37 @@ END
 $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_add(a text, b numeric) RETURNS numeric
-LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT _ora_number(a) + b $fn$;
+LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN _ora_number(a) + b; END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_add(a numeric, b text) RETURNS numeric
-LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT a + _ora_number(b) $fn$;
+LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN a + _ora_number(b); END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_add(a text, b text) RETURNS numeric
-LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT _ora_number(a) + _ora_number(b) $fn$;
+LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN _ora_number(a) + _ora_number(b); END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_add(a timestamp, b text) RETURNS timestamp
-LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT _ora_shift(a, _ora_number(b)) $fn$;
+LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN _ora_shift(a, _ora_number(b)); END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_add(a text, b timestamp) RETURNS timestamp
-LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT _ora_shift(b, _ora_number(a)) $fn$;
+LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN _ora_shift(b, _ora_number(a)); END $fn$;
 
 -- a - b: numbers, a date minus days, or the days (with their fraction) between two dates.
 CREATE OR REPLACE FUNCTION tavro_ora.ora_subtract(a numeric, b numeric) RETURNS numeric
-LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT a - b $fn$;
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN a - b; END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_subtract(a timestamp, b numeric) RETURNS timestamp
-LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT _ora_shift(a, -b) $fn$;
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN _ora_shift(a, -b); END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_subtract(a timestamp, b timestamp) RETURNS numeric
-LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT trim_scale(extract(epoch FROM a - b) / 86400) $fn$;
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN trim_scale(extract(epoch FROM a - b) / 86400); END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_subtract(a numeric, b timestamp) RETURNS numeric
 LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
@@ -900,20 +956,20 @@ END
 $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_subtract(a text, b numeric) RETURNS numeric
-LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT _ora_number(a) - b $fn$;
+LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN _ora_number(a) - b; END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_subtract(a numeric, b text) RETURNS numeric
-LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT a - _ora_number(b) $fn$;
+LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN a - _ora_number(b); END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_subtract(a text, b text) RETURNS numeric
-LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT _ora_number(a) - _ora_number(b) $fn$;
+LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN _ora_number(a) - _ora_number(b); END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_subtract(a timestamp, b text) RETURNS timestamp
-LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT _ora_shift(a, -_ora_number(b)) $fn$;
+LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN _ora_shift(a, -_ora_number(b)); END $fn$;
 
 -- A text minus a date: the text in the stored form of a date is that date; anything else is a
 -- number, which cannot lose a date.
@@ -946,8 +1002,8 @@ END
 $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_divisor(b text) RETURNS numeric
-LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT ora_divisor(_ora_number(b)) $fn$;
+LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN ora_divisor(_ora_number(b)); END $fn$;
 
 -- ---- texts ------------------------------------------------------------------------------------
 -- The text versions below; the versions for numbers and dates (their text in the session's
@@ -955,23 +1011,25 @@ AS $fn$ SELECT ora_divisor(_ora_number(b)) $fn$;
 
 -- Oracle truncates a fractional position or length towards zero.
 CREATE OR REPLACE FUNCTION tavro_ora._ora_integer(n numeric) RETURNS bigint
-LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT greatest(least(trunc(n), 1000000000000000), -1000000000000000)::bigint $fn$;
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN greatest(least(trunc(n), 1000000000000000), -1000000000000000)::bigint; END $fn$;
 
 -- LPAD/RPAD: pad to n characters with the filler (blanks by default), or cut to n. A text value
 -- holds at most 4000 characters.
 CREATE OR REPLACE FUNCTION tavro_ora.ora_lpad(s text, n numeric, filler text DEFAULT ' ') RETURNS text
-LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
 AS $fn$
-    SELECT CASE WHEN s = '' OR filler = '' OR _ora_integer(n) <= 0 THEN NULL
-                ELSE lpad(s, least(_ora_integer(n), 4000)::int, filler) END
+BEGIN
+    RETURN CASE WHEN s = '' OR filler = '' OR n < 1 THEN NULL ELSE lpad(s, least(trunc(n), 4000)::int, filler) END;
+END
 $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_rpad(s text, n numeric, filler text DEFAULT ' ') RETURNS text
-LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
 AS $fn$
-    SELECT CASE WHEN s = '' OR filler = '' OR _ora_integer(n) <= 0 THEN NULL
-                ELSE rpad(s, least(_ora_integer(n), 4000)::int, filler) END
+BEGIN
+    RETURN CASE WHEN s = '' OR filler = '' OR n < 1 THEN NULL ELSE rpad(s, least(trunc(n), 4000)::int, filler) END;
+END
 $fn$;
 
 -- SUBSTR: position 0 is 1, a negative position counts from the end; a length below 1 gives NULL.
@@ -1008,33 +1066,33 @@ $fn$;
 
 -- TRIM, LTRIM, RTRIM: the characters of the set (a blank by default) off either side.
 CREATE OR REPLACE FUNCTION tavro_ora.ora_trim(s text, characters text DEFAULT ' ') RETURNS text
-LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT CASE WHEN characters = '' THEN NULL ELSE nullif(btrim(s, characters), '') END $fn$;
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN CASE WHEN characters = '' THEN NULL ELSE nullif(btrim(s, characters), '') END; END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_ltrim(s text, characters text DEFAULT ' ') RETURNS text
-LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT CASE WHEN characters = '' THEN NULL ELSE nullif(ltrim(s, characters), '') END $fn$;
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN CASE WHEN characters = '' THEN NULL ELSE nullif(ltrim(s, characters), '') END; END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_rtrim(s text, characters text DEFAULT ' ') RETURNS text
-LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT CASE WHEN characters = '' THEN NULL ELSE nullif(rtrim(s, characters), '') END $fn$;
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN CASE WHEN characters = '' THEN NULL ELSE nullif(rtrim(s, characters), '') END; END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_upper(s text) RETURNS text
-LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT nullif(_ora_upper_text(s), '') $fn$;
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN nullif(_ora_upper_text(s), ''); END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_lower(s text) RETURNS text
-LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT nullif(_ora_lower_text(s), '') $fn$;
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN nullif(_ora_lower_text(s), ''); END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_length(s text) RETURNS integer
-LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT nullif(char_length(s), 0) $fn$;
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN nullif(char_length(s), 0); END $fn$;
 
 -- INSTR(s, sub): the position of the first occurrence, 0 when there is none.
 CREATE OR REPLACE FUNCTION tavro_ora.instr(s text, sub text) RETURNS integer
-LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT CASE WHEN s = '' OR sub = '' THEN NULL ELSE strpos(s, sub) END $fn$;
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN CASE WHEN s = '' OR sub = '' THEN NULL ELSE strpos(s, sub) END; END $fn$;
 
 -- The same functions for numbers and dates in the text positions: the value's text in the
 -- session's formats (LPAD(codigo, 6, 0), SUBSTR(SYSDATE, 1, 2), UPPER(data) ...).
@@ -1088,10 +1146,10 @@ BEGIN
                 END IF;
             END LOOP;
             CONTINUE WHEN all_text;
-            EXECUTE format('CREATE OR REPLACE FUNCTION tavro_ora.%I(%s) RETURNS %s LANGUAGE sql STABLE STRICT '
+            EXECUTE format('CREATE OR REPLACE FUNCTION tavro_ora.%I(%s) RETURNS %s LANGUAGE plpgsql STABLE STRICT '
                            'SET search_path = pg_catalog, tavro_ora AS %L',
                            signatures[s][1], array_to_string(types, ', '), signatures[s][2],
-                           format('SELECT tavro_ora.%I(%s)', signatures[s][1], array_to_string(calls, ', ')));
+                           format('BEGIN RETURN tavro_ora.%I(%s); END', signatures[s][1], array_to_string(calls, ', ')));
         END LOOP;
     END LOOP;
 END
@@ -1102,8 +1160,8 @@ $gen$;
 -- TO_DATE(text): ISO or the session's date format. TO_DATE(text, mask): the text read with the
 -- mask; a stored date is first written in the session's format, as Oracle converts a DATE.
 CREATE OR REPLACE FUNCTION tavro_ora.ora_to_date(t text) RETURNS timestamp
-LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT _ora_date(t) $fn$;
+LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN _ora_date(t); END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_to_date(t text, mask text) RETURNS timestamp
 LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
@@ -1115,6 +1173,10 @@ DECLARE
 BEGIN
     IF t = '' OR mask = '' THEN
         RETURN NULL;
+    END IF;
+    stored := _ora_quick_date(t, mask);
+    IF stored IS NOT NULL THEN
+        RETURN stored;
     END IF;
     parsed := _ora_parse_date(t, mask, false);
     IF parsed.error IS NULL THEN
@@ -1132,49 +1194,53 @@ END
 $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_to_date(t timestamp) RETURNS timestamp
-LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT t $fn$;
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN t; END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_to_date(t timestamp, mask text) RETURNS timestamp
-LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT ora_to_date(to_char(t, 'YYYY-MM-DD HH24:MI:SS'), mask) $fn$;
+LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN ora_to_date(to_char(t, 'YYYY-MM-DD HH24:MI:SS'), mask); END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_to_date(t numeric) RETURNS timestamp
-LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT ora_to_date(ora_text(t)) $fn$;
+LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN ora_to_date(ora_text(t)); END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_to_date(t numeric, mask text) RETURNS timestamp
-LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT ora_to_date(ora_text(t), mask) $fn$;
+LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN ora_to_date(ora_text(t), mask); END $fn$;
 
 -- TO_CHAR(date [, mask]) in the session's date format by default; TO_CHAR(number [, mask]).
 CREATE OR REPLACE FUNCTION tavro_ora.ora_to_char(v timestamp) RETURNS text
-LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT nullif(_ora_format_date(v, _ora_date_format()), '') $fn$;
+LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN nullif(_ora_format_date(v, _ora_date_format()), ''); END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_to_char(v timestamp, mask text) RETURNS text
-LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT CASE WHEN mask = '' THEN NULL ELSE nullif(_ora_format_date(v, mask), '') END $fn$;
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN CASE WHEN mask = '' THEN NULL ELSE nullif(_ora_format_date(v, mask), '') END; END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_to_char(v numeric) RETURNS text
-LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT ora_text(v) $fn$;
+LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN ora_text(v); END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_to_char(v numeric, mask text) RETURNS text
-LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
 AS $fn$
-    SELECT CASE WHEN mask = '' THEN NULL
-                ELSE nullif(_ora_number_mask(v, mask, _ora_decimal_character(), _ora_group_character()), '') END
+BEGIN
+    RETURN CASE WHEN mask = '' THEN NULL
+                ELSE nullif(_ora_number_mask(v, mask, _ora_decimal_character(), _ora_group_character()), '') END;
+END
 $fn$;
 
 -- TO_CHAR of a text: a stored date is a date; with a mask, a text in the session's date format is
 -- a date and else a number.
 CREATE OR REPLACE FUNCTION tavro_ora.ora_to_char(v text) RETURNS text
-LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
 AS $fn$
-    SELECT CASE WHEN v = '' THEN NULL
+BEGIN
+    RETURN CASE WHEN v = '' THEN NULL
                 WHEN _ora_iso(v) IS NOT NULL THEN ora_to_char(_ora_iso(v))
-                ELSE v END
+                ELSE v END;
+END
 $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_to_char(v text, mask text) RETURNS text
@@ -1207,12 +1273,12 @@ END
 $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_to_number(v text) RETURNS numeric
-LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT _ora_number(v) $fn$;
+LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN _ora_number(v); END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_to_number(v numeric) RETURNS numeric
-LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT v $fn$;
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN v; END $fn$;
 
 -- TRUNC(date [, unit]): 'DD' (the default), 'MM', 'YYYY', 'Q', 'HH24', 'MI' and their synonyms.
 CREATE OR REPLACE FUNCTION tavro_ora.ora_trunc(v timestamp, unit text DEFAULT 'DD') RETURNS timestamp
@@ -1240,8 +1306,8 @@ $fn$;
 
 -- TRUNC(n [, digits]): cuts the decimal digits (negative digits cut integer places).
 CREATE OR REPLACE FUNCTION tavro_ora.ora_trunc(v numeric, digits numeric DEFAULT 0) RETURNS numeric
-LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT trim_scale(trunc(v, greatest(least(_ora_integer(digits), 40), -40)::int)) $fn$;
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN trim_scale(trunc(v, greatest(least(_ora_integer(digits), 40), -40)::int)); END $fn$;
 
 -- TRUNC of a text: the date it names (ISO or the session's date format).
 CREATE OR REPLACE FUNCTION tavro_ora.ora_trunc(v text, unit text DEFAULT 'DD') RETURNS timestamp
@@ -1265,20 +1331,20 @@ $fn$;
 -- Implicit conversion of a value assigned to a column: a text in the session's formats becomes a
 -- date or a number.
 CREATE OR REPLACE FUNCTION tavro_ora.ora_implicit_date(v text) RETURNS timestamp
-LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT _ora_date(v) $fn$;
+LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN _ora_date(v); END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_implicit_date(v timestamp) RETURNS timestamp
-LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT v $fn$;
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN v; END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_implicit_number(v text) RETURNS numeric
-LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT _ora_number(v) $fn$;
+LANGUAGE plpgsql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN _ora_number(v); END $fn$;
 
 CREATE OR REPLACE FUNCTION tavro_ora.ora_implicit_number(v numeric) RETURNS numeric
-LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
-AS $fn$ SELECT v $fn$;
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ BEGIN RETURN v; END $fn$;
 
 -- ---- rights -----------------------------------------------------------------------------------
 

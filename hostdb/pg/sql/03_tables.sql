@@ -293,3 +293,22 @@ CREATE INDEX idx_item_tabela_pcp_ordem_venda ON tavro_pcp.item_tabela_pcp (id_or
 CREATE INDEX idx_tabela_pcp_emp_data ON tavro_pcp.tabela_pcp (codigo_empresa, data_programacao);
 CREATE INDEX idx_ordem_venda_emp_data ON tavro_ven.ordem_venda (codigo_empresa, data_emissao);
 CREATE INDEX idx_endereco_almoxarifado_camara ON tavro_mat.endereco_almoxarifado (id_camara);
+
+-- The application role: every write on the business tables, enabled by SET ROLE ... IDENTIFIED BY
+-- (its password: sys.role_passwords). Roles belong to the whole server: another database may have
+-- created it already, or be creating it at this moment.
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = 'TAVRO_USER') THEN
+        BEGIN
+            CREATE ROLE "TAVRO_USER" NOLOGIN;
+        EXCEPTION WHEN duplicate_object OR unique_violation THEN
+            NULL;
+        END;
+    END IF;
+END
+$$;
+GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA tavro, tavro_fis, tavro_pcp, tavro_ven, tavro_pec, tavro_mat
+    TO "TAVRO_USER";
+-- The users of the application are kept by the administrator alone.
+REVOKE INSERT, UPDATE, DELETE ON tavro.usuario, tavro.usuario_empresa FROM "TAVRO_USER";
