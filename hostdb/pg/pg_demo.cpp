@@ -203,6 +203,7 @@ DemoSummary generateDemo(PGconn* admin, const DemoOptions& options) {
         // administrator holds every right) and, as a superuser, without checking each reference
         // again. Back on before anyone else can see the rows.
         exec(admin, "SET LOCAL maintenance_work_mem = '256MB'");
+        exec(admin, "SET LOCAL client_encoding = 'UTF8'");
         const char* superuser = PQparameterStatus(admin, "is_superuser");
         const bool replica = superuser != nullptr && std::string(superuser) == "on";
         if (replica)

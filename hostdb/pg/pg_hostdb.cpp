@@ -147,6 +147,7 @@ void createSchema(PGconn* admin) {
     const std::string messages =
         scalar(admin, "SELECT current_setting('client_min_messages')").value_or("notice");
     exec(admin, "SELECT set_config('client_min_messages', 'warning', true)");
+    exec(admin, "SET LOCAL client_encoding = 'UTF8'");
     for (const SqlScript& script : schemaScripts()) {
         try {
             exec(admin, std::string(script.text));
@@ -167,8 +168,9 @@ void attach(PGconn* conn) {
 PgConnection open(const std::string& uri, const Credentials& credentials) {
     // Later keywords replace earlier ones: the URI's connect_timeout replaces ours, the credentials
     // replace the URI's user and password.
-    std::vector<const char*> keywords{"connect_timeout", "fallback_application_name", "dbname"};
-    std::vector<const char*> values{"10", "tavro", uri.c_str()};
+    std::vector<const char*> keywords{"connect_timeout", "client_encoding", "fallback_application_name",
+                                      "dbname"};
+    std::vector<const char*> values{"10", "UTF8", "tavro", uri.c_str()};
     if (!credentials.user.empty()) {
         keywords.push_back("user");
         values.push_back(credentials.user.c_str());
@@ -244,6 +246,7 @@ void createUser(PGconn* admin, const std::string& user, const std::string& passw
     for (int attempt = 1;; ++attempt) {
         try {
             PgTransaction transaction(admin);
+            exec(admin, "SET LOCAL client_encoding = 'UTF8'");
             exec(admin, "INSERT INTO sys.dba_users (username, created) VALUES ($1, localtimestamp(0))",
                  {name});
             exec(admin,

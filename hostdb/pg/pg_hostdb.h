@@ -37,7 +37,7 @@ struct SqlScript {
 std::span<const SqlScript> schemaScripts();
 
 // Runs every script in name order in one transaction on a connection of the database's
-// administrator. A database that already has the schema is refused ("database \"x\" already has
+// administrator (texts in UTF-8, whatever the connection's client encoding). A database that already has the schema is refused ("database \"x\" already has
 // the host database schema"). Throws data::DatabaseError with the server's message (and the
 // script's name).
 void createSchema(PGconn* admin);

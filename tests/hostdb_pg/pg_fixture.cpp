@@ -144,7 +144,9 @@ std::string pgUri(const std::string& database, const std::string& user) {
 }
 
 PGconn* pgConnect(const std::string& uri) {
-    PGconn* conn = PQconnectdb(uri.c_str());
+    const char* const keywords[] = {"client_encoding", "dbname", nullptr};
+    const char* const values[] = {"UTF8", uri.c_str(), nullptr};
+    PGconn* conn = PQconnectdbParams(keywords, values, 1);
     if (PQstatus(conn) != CONNECTION_OK) {
         const std::string message = trimmed(PQerrorMessage(conn));
         PQfinish(conn);
