@@ -39,7 +39,8 @@ const char* const kUsage =
     "      done since the last COMMIT and stops with exit code 1; the normal end commits.\n"
     "      The password comes from --password, else --password-file (its first line; - for standard\n"
     "      input), else TAVRO_PASSWORD, else FILE.credentials.\n"
-    "      With --translate, prints the SQLite statements each one translates to instead of running it\n"
+    "      With --translate, prints the SQLite (or, on a server, PostgreSQL) statements each one\n"
+    "      translates to instead of running it\n"
     "      (secrets after IDENTIFIED BY masked).\n"
     "  tavro-sql --db FILE --check\n"
     "      Checks the file's integrity and foreign keys; exit code 1 on a fault.\n"
@@ -250,6 +251,8 @@ std::optional<std::string> transactionEnd(const std::string& sql) {
 
 void runStatement(data::OracleConnection& connection, const std::string& sql, std::ostream& out) {
     if (firstWord(sql) == "PRAGMA") {
+        if (connection.target() != data::SqlTarget::Sqlite)
+            throw data::DatabaseError("a PRAGMA is SQLite's: this host database is on a PostgreSQL server");
         const auto translation = connection.translator().translateUncached(sql);
         for (const auto& translated : translation.statements) {
             SqliteRows rows{data::Statement(connection.handle(), translated.sql)};
@@ -280,32 +283,34 @@ bool writes(data::OracleConnection& connection, const std::string& sql) {
 
 // The statements of one run, as the Oracle client runs them: one transaction until COMMIT or
 // ROLLBACK; an error rolls back everything since the last COMMIT and ends the run; the normal end
-// commits. The transaction starts at the first statement that writes, taking the write lock then
-// (waiting for another writer up to the busy timeout): queries before it read the latest committed
-// data and hold nothing.
+// commits. The transaction starts at the first statement that writes, as a write (on a file it
+// takes the write lock then, waiting for another writer up to the busy timeout): queries before it
+// read the latest committed data and hold nothing.
 void runInTransaction(data::OracleConnection& connection, const std::vector<std::string>& statements,
                       std::ostream& out) {
-    const data::Connection sqlite = data::Connection::borrow(connection.handle());
+    data::HostConnection& host = connection.host();
     bool open = false;
     try {
         for (const auto& sql : statements) {
             if (const auto end = transactionEnd(sql)) {
-                if (open)
-                    sqlite.exec(*end);
+                if (open && *end == "COMMIT")
+                    host.commit();
+                else if (open)
+                    host.rollback();
                 open = false;
                 continue;
             }
             if (!open && writes(connection, sql)) {
-                sqlite.exec("BEGIN IMMEDIATE");
+                host.begin();
                 open = true;
             }
             runStatement(connection, sql, out);
         }
         if (open)
-            sqlite.exec("COMMIT");
+            host.commit();
     } catch (...) {
         if (open)
-            sqlite.exec("ROLLBACK");
+            host.rollback();
         throw;
     }
 }
@@ -468,6 +473,28 @@ std::string moduleUser(const std::string& user) {
     return QString::fromStdString(user).toUpper().toStdString();
 }
 
+// The statements of the run (-e, else standard input), run or, with --translate, shown as they
+// translate for the connection's database.
+int runStatements(data::OracleConnection& oracle, const Options& options, std::istream& in,
+                  std::ostream& out) {
+    std::vector<std::string> statements =
+        options.statements.empty() ? splitStatements(in) : options.statements;
+    if (!options.translate) {
+        runInTransaction(oracle, statements, out);
+        return 0;
+    }
+    for (const auto& sql : statements) {
+        auto translation = oracle.translator().translateUncached(sql);
+        if (translation.kind == data::Translation::Kind::SetRole) {
+            out << "-- SET ROLE: the password is not shown\n/\n";
+            continue;
+        }
+        for (const auto& translated : translation.statements)
+            out << data::maskSecrets(translated.sql) << "\n/\n";
+    }
+    return 0;
+}
+
 // The login on a server: --user (a module user, upper case) or the URI's; the password given, else
 // libpq's own sources.
 ServerLogin serverLogin(const Options& o, std::istream& in) {
@@ -535,11 +562,9 @@ int runServer(const Options& o, std::istream& in, std::ostream& out, std::ostrea
         return createOnServer(o, in, out, err);
     if (o.check)
         return checkServer(o, in, out);
+    // The password may come from standard input: the statements follow it there.
     auto connection = openServer(serverLogin(o, in));
-    auto oracle = connection.oracle();
-    (void)oracle;
-    (void)out;
-    throw ServerError("statements on a PostgreSQL server are not available yet");
+    return runStatements(*connection.oracle(), o, in, out);
 }
 
 } // namespace
@@ -583,22 +608,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         std::string password = resolvePassword(options, in);
         auto connection = hostdb::open(options.db, {options.user, password});
         data::OracleConnection oracle(connection.handle());
-        std::vector<std::string> statements =
-            options.statements.empty() ? splitStatements(in) : options.statements;
-        if (!options.translate) {
-            runInTransaction(oracle, statements, out);
-            return 0;
-        }
-        for (const auto& sql : statements) {
-            auto translation = oracle.translator().translateUncached(sql);
-            if (translation.kind == data::Translation::Kind::SetRole) {
-                out << "-- SET ROLE: the password is not shown\n/\n";
-                continue;
-            }
-            for (const auto& translated : translation.statements)
-                out << data::maskSecrets(translated.sql) << "\n/\n";
-        }
-        return 0;
+        return runStatements(oracle, options, in, out);
     } catch (const ServerError& e) {
         err << "tavro-sql: " << e.what() << "\n";
         return 1;

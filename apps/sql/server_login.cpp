@@ -1,6 +1,7 @@
 #include "server_login.h"
 
 #include "oracle_connection.h"
+#include "pg_db.h"
 #include "sql_errors.h"
 
 #include <algorithm>
@@ -100,7 +101,7 @@ hostdb::pg::PgConnection openServerAdmin(const ServerLogin& login, bool& hasSche
 }
 
 std::unique_ptr<data::OracleConnection> ServerConnection::oracle() const {
-    throw ServerError("statements on a PostgreSQL server are not available yet");
+    return std::make_unique<data::OracleConnection>(data::PgConnection::borrow(handle()));
 }
 
 } // namespace tavro::console
