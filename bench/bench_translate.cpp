@@ -51,6 +51,18 @@ void BM_TranslateCached(benchmark::State& state) {
 }
 BENCHMARK(BM_TranslateCached)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
+// The module's lot list, uncached, for each host database: SQLite (0) and PostgreSQL (1). The
+// PostgreSQL generator runs after the same rewrites.
+void BM_TranslateLotList(benchmark::State& state) {
+    const auto target =
+        state.range(0) == 0 ? tavro::data::SqlTarget::Sqlite : tavro::data::SqlTarget::Postgres;
+    state.SetLabel(target == tavro::data::SqlTarget::Sqlite ? "sqlite" : "postgres");
+    const tavro::data::Translator translator(fixture().catalog, target);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(translator.translateUncached(tavro::test::kLotQuery));
+}
+BENCHMARK(BM_TranslateLotList)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // A statement nested N levels deep: refused before any rewrite beyond the parser's depth of 100.
 void BM_TranslateNested(benchmark::State& state) {
     const auto depth = static_cast<std::size_t>(state.range(0));

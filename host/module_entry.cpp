@@ -55,20 +55,34 @@ int languageFromParams(const QStringList& params) {
     return 1;
 }
 
-void DBSync(sqlite3* DatabaseHandle) {
+namespace {
+
+// What DBSync does on either kind of connection; `attach` hands the host's connection to the
+// database component.
+void Sync(const std::function<void(data::TDatabase&)>& attach) {
     // From here on every error that escapes a handler of the module's forms is translated.
     ui::Application::OnException = errors::TranslateEvent();
     auto& database = DataModule_Library->Database1;
     database.CloseDataSets();
     if (database.Connected())
         database.Close();
-    database.AttachHandle(DatabaseHandle);
+    attach(database);
     QString text = session::LeParametrosSessao();
     database.DetachHandle();
     QStringList params = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     database.SetParams(params);
-    database.AttachHandle(DatabaseHandle);
+    attach(database);
     DataModule_Library->siLangDispatcher_Main.setActiveLanguage(languageFromParams(params));
+}
+
+} // namespace
+
+void DBSync(sqlite3* DatabaseHandle) {
+    Sync([DatabaseHandle](data::TDatabase& database) { database.AttachHandle(DatabaseHandle); });
+}
+
+void DBSyncPostgres(pg_conn* PGconnHandle) {
+    Sync([PGconnHandle](data::TDatabase& database) { database.AttachPostgres(PGconnHandle); });
 }
 
 void Ex_F_SeparacaoLotes(bool Modal) {

@@ -1,9 +1,10 @@
 #pragma once
-// The module's lifetime: what loading the library creates, what the host's three calls do, and the
+// The module's lifetime: what loading the library creates, what the host's calls do, and the
 // server-clock check that guards the modal opening of the lot screen.
 //
-// The exports themselves (DBSync, Ex_F_SeparacaoLotes, LibExit, with C linkage) live in the shared
-// library and call these functions; tests call them in-process as well.
+// The exports themselves (DBSync, Ex_F_SeparacaoLotes, LibExit, with C linkage, and DBSyncPG, the
+// sync of a host whose database is a PostgreSQL server) live in the shared library and call these
+// functions; tests call them in-process as well.
 
 #include "ui_form.h"
 
@@ -12,6 +13,7 @@
 #include <functional>
 
 struct sqlite3;
+struct pg_conn;
 
 namespace tavro::host {
 
@@ -24,6 +26,9 @@ bool ModuleLoaded();
 // handle, reads and consumes the session parameters, makes them the database component's parameters
 // and selects the language.
 void DBSync(sqlite3* DatabaseHandle);
+// DBSyncPG: the same on the host's PostgreSQL connection (its session set up by the host), which
+// stays the host's.
+void DBSyncPostgres(pg_conn* PGconnHandle);
 // Ex_F_SeparacaoLotes: creates the lot screen and shows it.
 void Ex_F_SeparacaoLotes(bool Modal);
 // Shows the screen modelessly, or modally after the clock check (warning and no screen when the

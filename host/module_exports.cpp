@@ -52,4 +52,12 @@ void LibExit() {
     guardedExport([] { tavro::host::LibExit(); });
 }
 
+// The sync of a host whose database is a PostgreSQL server: its open connection (PGconn*).
+void DBSyncPG(void* PGconnHandle) {
+    guardedExport([&] {
+        reloadIfReleased();
+        tavro::host::DBSyncPostgres(static_cast<pg_conn*>(PGconnHandle));
+    });
+}
+
 } // extern "C"

@@ -240,7 +240,7 @@ QString checkExportOptions(const QCommandLineParser& parser) {
     return fault;
 }
 
-int runExport(const QCommandLineParser& parser, sqlite3* connection) {
+int runExport(const QCommandLineParser& parser, HostHandle connection) {
     QString fault;
     const auto request = readRequest(parser, fault);
     if (!request) {
@@ -250,7 +250,10 @@ int runExport(const QCommandLineParser& parser, sqlite3* connection) {
     int code = 0;
     host::ModuleLoad();
     try {
-        host::DBSync(connection);
+        if (auto* sqlite = std::get_if<sqlite3*>(&connection))
+            host::DBSync(*sqlite);
+        else
+            host::DBSyncPostgres(std::get<pg_conn*>(connection));
         const QString refused = checkAccess(*request);
         if (!refused.isEmpty())
             throw lots::ErroExportacao(refused.toStdString());

@@ -12,10 +12,17 @@
 
 #include <QString>
 
+#include <variant>
+
 class QCommandLineParser;
 struct sqlite3;
+struct pg_conn;
 
 namespace tavro::hosting {
+
+// The host's connection as the module's sync entry points take it: a SQLite file's handle (DBSync)
+// or a PostgreSQL connection (DBSyncPG).
+using HostHandle = std::variant<sqlite3*, pg_conn*>;
 
 // Whether the command line asks for an export; read before the application object exists, since an
 // export runs on the offscreen platform.
@@ -31,6 +38,6 @@ QString checkExportOptions(const QCommandLineParser& parser);
 // Runs the export on the host's connection, its session prepared: loads the module's objects, hands
 // them the connection, checks the company and the lot, writes the file. Returns the exit code (0
 // written, 1 refused or failed, 2 bad options); messages go to standard error.
-int runExport(const QCommandLineParser& parser, sqlite3* connection);
+int runExport(const QCommandLineParser& parser, HostHandle connection);
 
 } // namespace tavro::hosting

@@ -17,8 +17,14 @@ QStringList sessionParameters(const SessionSettings& s) {
             QStringLiteral("DEFAULT COMPANY=") + QString::number(s.defaultCompany)};
 }
 
-void prepareSession(sqlite3* db, const SessionSettings& settings) {
-    data::OracleConnection oracle(db);
+bool companyPermitted(data::OracleConnection& connection, int company) {
+    auto permitted =
+        connection.open("select 1 from tavro.empresas_permitidas where codigo_empresa = :empresa",
+                        {{"empresa", static_cast<double>(company)}});
+    return permitted.next();
+}
+
+void prepareSession(data::OracleConnection& oracle, const SessionSettings& settings) {
     oracle.execute("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
     oracle.execute("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(:empresa); END;",
                    {{"empresa", static_cast<double>(settings.defaultCompany)}});

@@ -1,16 +1,20 @@
 #pragma once
 // What the host program does for the module before handing it its connection: prepare the
 // session as the real host does (national-language settings, current company) and leave the
-// connection parameters in tavro.tavro_session, one "*BDE*" row per parameter.
+// connection parameters in tavro.tavro_session, one "*BDE*" row per parameter. Everything runs as
+// Oracle SQL through the data layer, so that it serves the SQLite file and a PostgreSQL server alike.
 
 #include <QString>
 #include <QStringList>
 
-struct sqlite3;
+namespace tavro::data {
+class OracleConnection;
+}
 
 namespace tavro::hosting {
 
 struct SessionSettings {
+    // The file, or the server's URI (without a password).
     QString databasePath;
     QString user;
     QString password;
@@ -20,7 +24,9 @@ struct SessionSettings {
 
 // The "*BDE*" parameter lines the host hands over ("NAME=value"), in order.
 QStringList sessionParameters(const SessionSettings& settings);
+// Whether the logged-in user may work for the company.
+bool companyPermitted(data::OracleConnection& connection, int company);
 // Prepares the session and writes the parameter rows (private to the connection).
-void prepareSession(sqlite3* db, const SessionSettings& settings);
+void prepareSession(data::OracleConnection& connection, const SessionSettings& settings);
 
 } // namespace tavro::hosting

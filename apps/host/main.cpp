@@ -1,12 +1,15 @@
 // tavro-host: the program a plant user starts. It opens the host database (by default the demo
-// database in the user's data folder, created on first run), logs the user in, prepares the session
-// the way the real host does, loads the production-lot module and opens its screen.
+// database in the user's data folder, created on first run; or a database on a PostgreSQL server
+// named by a postgresql:// URI), logs the user in, prepares the session the way the real host does,
+// loads the production-lot module and opens its screen.
 
 #include "console.h"
 #include "credentials.h"
 #include "host_export.h"
 #include "host_session.h"
 #include "hostdb.h"
+#include "oracle_connection.h"
+#include "server_login.h"
 #include "sqlite_db.h"
 
 #include <QApplication>
@@ -26,6 +29,7 @@
 namespace {
 
 using DBSyncFn = void (*)(void*, void*, void*);
+using DBSyncPGFn = void (*)(void*);
 using ExFn = void (*)(void*, unsigned char);
 using LibExitFn = void (*)();
 
@@ -67,12 +71,16 @@ std::optional<int> wholeNumber(const QString& text, int low, int high) {
     return n;
 }
 
-// Whether the logged-in user may work for the company.
-bool companyPermitted(sqlite3* db, int company) {
-    tavro::data::Statement permitted(db,
-                                     "SELECT 1 FROM \"TAVRO.EMPRESAS_PERMITIDAS\" WHERE CODIGO_EMPRESA = ?");
-    permitted.bind(1, std::int64_t{company});
-    return permitted.step();
+// The password given to the program: --password, else --password-file, else TAVRO_PASSWORD.
+std::optional<std::string> givenPassword(const QCommandLineParser& parser) {
+    if (parser.isSet(QStringLiteral("password")) && !parser.value(QStringLiteral("password")).isEmpty())
+        return parser.value(QStringLiteral("password")).toStdString();
+    if (parser.isSet(QStringLiteral("password-file")))
+        return tavro::console::readPasswordFile(parser.value(QStringLiteral("password-file")).toStdString(),
+                                                std::cin);
+    if (!qEnvironmentVariableIsEmpty("TAVRO_PASSWORD"))
+        return qEnvironmentVariable("TAVRO_PASSWORD").toStdString();
+    return std::nullopt;
 }
 
 } // namespace
@@ -87,12 +95,13 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(QStringLiteral("Opens the production-lot module on a host database."));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("db"),
-                      QStringLiteral("Host database file (default: the demo database)."),
+                      QStringLiteral("Host database file, or a database on a PostgreSQL server as "
+                                     "postgresql://[user@]host[:port]/dbname (default: the demo database)."),
                       QStringLiteral("file"), defaultDatabase()});
     parser.addOption({QStringLiteral("user"), QStringLiteral("Database user."), QStringLiteral("name")});
     parser.addOption({QStringLiteral("password"),
                       QStringLiteral("Password (else --password-file, else TAVRO_PASSWORD, else the demo "
-                                     "credentials file)."),
+                                     "credentials file; on a server, else PGPASSWORD or ~/.pgpass)."),
                       QStringLiteral("password")});
     parser.addOption({QStringLiteral("password-file"),
                       QStringLiteral("A file whose first line is the password (- for standard input)."),
@@ -129,48 +138,72 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string db = parser.value(QStringLiteral("db")).toStdString();
+    const bool server = tavro::console::isServerUri(db);
     // Only the default demo database is created on first run: a database named on the command line
     // must exist, so that a misspelt name is an error and not a new demonstration.
-    if (parser.isSet(QStringLiteral("db")) && !QFileInfo::exists(QString::fromStdString(db))) {
+    if (!server && parser.isSet(QStringLiteral("db")) && !QFileInfo::exists(QString::fromStdString(db))) {
         std::cerr << "tavro-host: " << db << " does not exist\n";
         return 2;
     }
     try {
-        if (!QFileInfo::exists(QString::fromStdString(db))) {
-            QDir().mkpath(QFileInfo(QString::fromStdString(db)).absolutePath());
-            std::istringstream none;
-            if (tavro::console::run({"--db", db, "--create"}, none, std::cout, std::cerr) != 0)
-                return 1;
+        // The connection, as the module's runner of Oracle SQL and as the handle its sync takes.
+        tavro::data::Connection file;
+        std::optional<tavro::console::ServerConnection> onServer;
+        std::unique_ptr<tavro::data::OracleConnection> oracle;
+        tavro::hosting::HostHandle handle;
+        QString password;
+        if (server) {
+            // The user given is a module user (upper case, as the login roles are named); without
+            // one, the URI's.
+            const auto given = givenPassword(parser);
+            onServer = tavro::console::openServer(
+                {db, parser.value(QStringLiteral("user")).toUpper().toStdString(), given});
+            oracle = onServer->oracle();
+            handle = onServer->handle();
+            // An empty password tells the module that libpq finds it by itself.
+            password = QString::fromStdString(given.value_or(std::string()));
+        } else {
+            if (!QFileInfo::exists(QString::fromStdString(db))) {
+                QDir().mkpath(QFileInfo(QString::fromStdString(db)).absolutePath());
+                std::istringstream none;
+                if (tavro::console::run({"--db", db, "--create"}, none, std::cout, std::cerr) != 0)
+                    return 1;
+            }
+            auto credentials = tavro::console::readCredentials(tavro::console::credentialsPathFor(db));
+            QString user = parser.value(QStringLiteral("user"));
+            if (user.isEmpty() && credentials && credentials->count("user"))
+                user = QString::fromStdString(credentials->at("user"));
+            password = QString::fromStdString(givenPassword(parser).value_or(std::string()));
+            if (password.isEmpty() && credentials && credentials->count("password") &&
+                QString::fromStdString(credentials->at("user")).compare(user, Qt::CaseInsensitive) == 0)
+                password = QString::fromStdString(credentials->at("password"));
+            if (user.isEmpty() || password.isEmpty()) {
+                std::cerr << "tavro-host: give --user and --password (or TAVRO_PASSWORD)\n";
+                return 2;
+            }
+            file = tavro::hostdb::open(db, {user.toStdString(), password.toStdString()});
+            oracle = std::make_unique<tavro::data::OracleConnection>(file.handle());
+            handle = file.handle();
         }
-        auto credentials = tavro::console::readCredentials(tavro::console::credentialsPathFor(db));
-        QString user = parser.value(QStringLiteral("user"));
-        if (user.isEmpty() && credentials && credentials->count("user"))
-            user = QString::fromStdString(credentials->at("user"));
-        QString password = parser.value(QStringLiteral("password"));
-        if (password.isEmpty() && parser.isSet(QStringLiteral("password-file")))
-            password = QString::fromStdString(tavro::console::readPasswordFile(
-                parser.value(QStringLiteral("password-file")).toStdString(), std::cin));
-        if (password.isEmpty())
-            password = qEnvironmentVariable("TAVRO_PASSWORD");
-        if (password.isEmpty() && credentials && credentials->count("password") &&
-            QString::fromStdString(credentials->at("user")).compare(user, Qt::CaseInsensitive) == 0)
-            password = QString::fromStdString(credentials->at("password"));
-        if (user.isEmpty() || password.isEmpty()) {
-            std::cerr << "tavro-host: give --user and --password (or TAVRO_PASSWORD)\n";
-            return 2;
-        }
-
-        auto connection = tavro::hostdb::open(db, {user.toStdString(), password.toStdString()});
-        if (!companyPermitted(connection.handle(), *company)) {
+        // The user as the database knows it (upper case).
+        const QString user = [&] {
+            auto cursor = oracle->open("select user from dual");
+            cursor.next();
+            return QString::fromStdString(std::get<std::string>(cursor.value(0)));
+        }();
+        if (!tavro::hosting::companyPermitted(*oracle, *company)) {
             std::cerr << "tavro-host: company " << *company << " does not exist or is not permitted to "
-                      << user.toUpper().toStdString() << "\n";
+                      << user.toStdString() << "\n";
             return 2;
         }
-        tavro::hosting::SessionSettings settings{QString::fromStdString(db), user.toUpper(), password,
-                                                 *language, *company};
-        tavro::hosting::prepareSession(connection.handle(), settings);
+        const QString serverName =
+            QString::fromStdString(server ? tavro::console::uriWithoutPassword(db) : db);
+        tavro::hosting::SessionSettings settings{serverName, user, password, *language, *company};
+        tavro::hosting::prepareSession(*oracle, settings);
+        // From here on the module works on the connection.
+        oracle.reset();
         if (exporting)
-            return tavro::hosting::runExport(parser, connection.handle());
+            return tavro::hosting::runExport(parser, handle);
 
         QByteArray modulePath = parser.value(QStringLiteral("module")).toLocal8Bit();
         void* module = dlopen(modulePath.constData(), RTLD_NOW | RTLD_LOCAL);
@@ -179,9 +212,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         auto dbSync = reinterpret_cast<DBSyncFn>(dlsym(module, "DBSync"));
+        auto dbSyncPG = reinterpret_cast<DBSyncPGFn>(dlsym(module, "DBSyncPG"));
         auto openScreen = reinterpret_cast<ExFn>(dlsym(module, "Ex_F_SeparacaoLotes"));
         auto libExit = reinterpret_cast<LibExitFn>(dlsym(module, "LibExit"));
-        if (!dbSync || !openScreen || !libExit) {
+        if ((server ? !dbSyncPG : !dbSync) || !openScreen || !libExit) {
             std::cerr << "tavro-host: the module lacks its exports\n";
             dlclose(module);
             return 1;
@@ -190,7 +224,10 @@ int main(int argc, char** argv) {
         if (parser.isSet(QStringLiteral("screenshot")))
             screenshotWhenShown(parser.value(QStringLiteral("screenshot")), &screenshotSaved);
 
-        dbSync(nullptr, connection.handle(), nullptr);
+        if (server)
+            dbSyncPG(std::get<pg_conn*>(handle));
+        else
+            dbSync(nullptr, std::get<sqlite3*>(handle), nullptr);
         bool modeless = parser.isSet(QStringLiteral("modeless"));
         openScreen(nullptr, modeless ? 0 : 1);
         if (modeless)
@@ -199,7 +236,7 @@ int main(int argc, char** argv) {
         dlclose(module);
         return screenshotSaved ? 0 : 1;
     } catch (const std::exception& e) {
-        std::cerr << "tavro-host: " << e.what() << "\n";
+        std::cerr << "tavro-host: " << tavro::data::maskSecrets(e.what()) << "\n";
         return 1;
     }
 }

@@ -4,8 +4,11 @@
 #include "demo_data.h"
 #include "hostdb.h"
 #include "oracle_connection.h"
+#include "pg_hostdb.h"
+#include "server_login.h"
 
 #include <QDate>
+#include <QFile>
 #include <QFileInfo>
 
 #include <fcntl.h>
@@ -36,7 +39,8 @@ const char* const kUsage =
     "      done since the last COMMIT and stops with exit code 1; the normal end commits.\n"
     "      The password comes from --password, else --password-file (its first line; - for standard\n"
     "      input), else TAVRO_PASSWORD, else FILE.credentials.\n"
-    "      With --translate, prints the SQLite statements each one translates to instead of running it\n"
+    "      With --translate, prints the SQLite (or, on a server, PostgreSQL) statements each one\n"
+    "      translates to instead of running it\n"
     "      (secrets after IDENTIFIED BY masked).\n"
     "  tavro-sql --db FILE --check\n"
     "      Checks the file's integrity and foreign keys; exit code 1 on a fault.\n"
@@ -44,7 +48,19 @@ const char* const kUsage =
     "            [--companies N] [--seed N] [--today YYYY-MM-DD]\n"
     "      Creates a demo database. Passwords come from TAVRO_ROLE_PASSWORD and TAVRO_DEMO_PASSWORD\n"
     "      (or --role-password / --demo-password); missing ones are generated. They are written to\n"
-    "      FILE.credentials (readable by the owner only).\n";
+    "      FILE.credentials (readable by the owner only).\n"
+    "\n"
+    "  In place of FILE, --db takes a PostgreSQL server's database as a libpq URI,\n"
+    "  postgresql://[user@]host[:port]/dbname (or postgres://...). The user comes from --user (a\n"
+    "  module user, upper-cased as on a file) or else from the URI; the password from --password,\n"
+    "  --password-file or TAVRO_PASSWORD, else from libpq's own PGPASSWORD or ~/.pgpass.\n"
+    "  tavro-sql --db URI --check\n"
+    "      Checks that the database holds the host schema; exit code 1 when it does not.\n"
+    "  tavro-sql --db URI --create [--force] [--credentials-file FILE] [scale options as above]\n"
+    "      Creates the host schema, the login roles of the demo users and the demo data in an\n"
+    "      existing database, connected as an administrator. The demo users' passwords come from\n"
+    "      TAVRO_DEMO_PASSWORD / TAVRO_ROLE_PASSWORD or the options; generated ones are written to\n"
+    "      --credentials-file FILE (owner only), which is then required. Nothing is printed.\n";
 
 struct Options {
     std::string db;
@@ -60,6 +76,7 @@ struct Options {
     std::optional<int> lots, labelsPerLot, companies;
     std::optional<unsigned> seed;
     std::optional<std::string> today, rolePassword, demoPassword;
+    std::optional<std::string> credentialsFile;
 };
 
 std::optional<std::string> env(const char* name) {
@@ -126,13 +143,21 @@ Options parse(const std::vector<std::string>& args) {
             o.rolePassword = value();
         else if (a == "--demo-password")
             o.demoPassword = value();
+        else if (a == "--credentials-file")
+            o.credentialsFile = value();
         else
             throw std::invalid_argument("unknown option " + a);
     }
     if (o.db.empty())
         throw std::invalid_argument("--db FILE is required");
-    if (!o.create && !o.check && o.user.empty())
+    const bool server = isServerUri(o.db);
+    // On a server the user may come from the URI instead.
+    if (!o.create && !o.check && o.user.empty() && !server)
         throw std::invalid_argument("--user NAME is required");
+    if (o.credentialsFile && !(server && o.create))
+        throw std::invalid_argument(
+            "--credentials-file belongs to --create on a server (a file's credentials "
+            "go beside it)");
     if (o.create && o.check)
         throw std::invalid_argument("--create and --check exclude each other");
     return o;
@@ -226,6 +251,8 @@ std::optional<std::string> transactionEnd(const std::string& sql) {
 
 void runStatement(data::OracleConnection& connection, const std::string& sql, std::ostream& out) {
     if (firstWord(sql) == "PRAGMA") {
+        if (connection.target() != data::SqlTarget::Sqlite)
+            throw data::DatabaseError("a PRAGMA is SQLite's: this host database is on a PostgreSQL server");
         const auto translation = connection.translator().translateUncached(sql);
         for (const auto& translated : translation.statements) {
             SqliteRows rows{data::Statement(connection.handle(), translated.sql)};
@@ -256,32 +283,34 @@ bool writes(data::OracleConnection& connection, const std::string& sql) {
 
 // The statements of one run, as the Oracle client runs them: one transaction until COMMIT or
 // ROLLBACK; an error rolls back everything since the last COMMIT and ends the run; the normal end
-// commits. The transaction starts at the first statement that writes, taking the write lock then
-// (waiting for another writer up to the busy timeout): queries before it read the latest committed
-// data and hold nothing.
+// commits. The transaction starts at the first statement that writes, as a write (on a file it
+// takes the write lock then, waiting for another writer up to the busy timeout): queries before it
+// read the latest committed data and hold nothing.
 void runInTransaction(data::OracleConnection& connection, const std::vector<std::string>& statements,
                       std::ostream& out) {
-    const data::Connection sqlite = data::Connection::borrow(connection.handle());
+    data::HostConnection& host = connection.host();
     bool open = false;
     try {
         for (const auto& sql : statements) {
             if (const auto end = transactionEnd(sql)) {
-                if (open)
-                    sqlite.exec(*end);
+                if (open && *end == "COMMIT")
+                    host.commit();
+                else if (open)
+                    host.rollback();
                 open = false;
                 continue;
             }
             if (!open && writes(connection, sql)) {
-                sqlite.exec("BEGIN IMMEDIATE");
+                host.begin();
                 open = true;
             }
             runStatement(connection, sql, out);
         }
         if (open)
-            sqlite.exec("COMMIT");
+            host.commit();
     } catch (...) {
         if (open)
-            sqlite.exec("ROLLBACK");
+            host.rollback();
         throw;
     }
 }
@@ -337,16 +366,17 @@ void removeDatabaseFiles(const std::string& path) {
         QFile::remove(QString::fromStdString(path + suffix));
 }
 
-int create(const Options& o, std::ostream& out, std::ostream& err) {
-    // A database is a file here: a URI (file:x?mode=memory) would build something nobody can open.
-    if (o.db.starts_with("file:") || o.db == ":memory:" || o.db.empty()) {
-        err << "tavro-sql: --create needs a plain file name, not " << o.db << "\n";
-        return 2;
-    }
-    if (QFileInfo::exists(QString::fromStdString(o.db)) && !o.force) {
-        err << "tavro-sql: " << o.db << " already exists; use --force to replace it\n";
-        return 2;
-    }
+// The role's and the demo users' passwords: given (options, else environment) or generated.
+std::string rolePasswordOf(const Options& o) {
+    return o.rolePassword.value_or(env("TAVRO_ROLE_PASSWORD").value_or(randomSecret(29)));
+}
+std::string demoPasswordOf(const Options& o) {
+    return o.demoPassword.value_or(env("TAVRO_DEMO_PASSWORD").value_or(randomSecret(12)));
+}
+
+// What --create generates: the scale options, the demo users and the role password. Throws
+// std::invalid_argument for options out of range.
+hostdb::DemoOptions demoOptions(const Options& o) {
     hostdb::DemoOptions demo = o.plant ? hostdb::DemoOptions::plantScale() : hostdb::DemoOptions{};
     if (o.lots)
         demo.lots = *o.lots;
@@ -361,14 +391,28 @@ int create(const Options& o, std::ostream& out, std::ostream& err) {
         if (!demo.today.isValid())
             throw std::invalid_argument("--today must be YYYY-MM-DD");
     }
-    std::string rolePassword = o.rolePassword.value_or(env("TAVRO_ROLE_PASSWORD").value_or(randomSecret(29)));
-    std::string demoPassword = o.demoPassword.value_or(env("TAVRO_DEMO_PASSWORD").value_or(randomSecret(12)));
-    std::string demoUser = o.user.empty() ? "OPERADOR" : o.user;
-    demo.rolePassword = rolePassword;
-    demo.users = {{demoUser, demoPassword, "Operador de Produção", {}, {}},
+    const std::string demoPassword = demoPasswordOf(o);
+    demo.rolePassword = rolePasswordOf(o);
+    demo.users = {{o.user.empty() ? "OPERADOR" : o.user, demoPassword, "Operador de Produção", {}, {}},
                   {"CONSULTA", demoPassword, "Consulta da Qualidade", {true, true, true}, {}}};
-
     hostdb::validateDemoOptions(demo);
+    return demo;
+}
+
+int create(const Options& o, std::ostream& out, std::ostream& err) {
+    // A database is a file here: a URI (file:x?mode=memory) would build something nobody can open.
+    if (o.db.starts_with("file:") || o.db == ":memory:" || o.db.empty()) {
+        err << "tavro-sql: --create needs a plain file name, not " << o.db << "\n";
+        return 2;
+    }
+    if (QFileInfo::exists(QString::fromStdString(o.db)) && !o.force) {
+        err << "tavro-sql: " << o.db << " already exists; use --force to replace it\n";
+        return 2;
+    }
+    const hostdb::DemoOptions demo = demoOptions(o);
+    const std::string& demoUser = demo.users.front().user;
+    const std::string& demoPassword = demo.users.front().password;
+    const std::string& rolePassword = demo.rolePassword;
 
     // Built into a temporary file (owner-only from its first byte); the credentials are written;
     // only then does the file take its name. A failure or a kill before that leaves the old state.
@@ -415,6 +459,114 @@ std::string resolvePassword(const Options& o, std::istream& in) {
     throw std::invalid_argument("no password: use --password or TAVRO_PASSWORD");
 }
 
+// The password given for a server login; none leaves it to libpq (PGPASSWORD, ~/.pgpass).
+std::optional<std::string> serverPassword(const Options& o, std::istream& in) {
+    if (o.password)
+        return o.password;
+    if (o.passwordFile)
+        return readPasswordFile(*o.passwordFile, in);
+    return env("TAVRO_PASSWORD");
+}
+
+// Module users are named in upper case, as on a file: their login roles are.
+std::string moduleUser(const std::string& user) {
+    return QString::fromStdString(user).toUpper().toStdString();
+}
+
+// The statements of the run (-e, else standard input), run or, with --translate, shown as they
+// translate for the connection's database.
+int runStatements(data::OracleConnection& oracle, const Options& options, std::istream& in,
+                  std::ostream& out) {
+    std::vector<std::string> statements =
+        options.statements.empty() ? splitStatements(in) : options.statements;
+    if (!options.translate) {
+        runInTransaction(oracle, statements, out);
+        return 0;
+    }
+    for (const auto& sql : statements) {
+        auto translation = oracle.translator().translateUncached(sql);
+        if (translation.kind == data::Translation::Kind::SetRole) {
+            out << "-- SET ROLE: the password is not shown\n/\n";
+            continue;
+        }
+        for (const auto& translated : translation.statements)
+            out << data::maskSecrets(translated.sql) << "\n/\n";
+    }
+    return 0;
+}
+
+// The login on a server: --user (a module user, upper case) or the URI's; the password given, else
+// libpq's own sources.
+ServerLogin serverLogin(const Options& o, std::istream& in) {
+    return {o.db, moduleUser(o.user), serverPassword(o, in)};
+}
+
+// --check on a server: whether the database holds the host schema (opening it checks).
+int checkServer(const Options& o, std::istream& in, std::ostream& out) {
+    openServer(serverLogin(o, in));
+    out << "schema: ok\n";
+    return 0;
+}
+
+// --create on a server, connected as the URI's user (an administrator): the schema, the demo users'
+// login roles and the demo data, in one transaction. The passwords are the server's to keep;
+// generated ones are written to --credentials-file (owner only), without which they would be known
+// to nobody. --user names the demo user, as for a file.
+int createOnServer(const Options& o, std::istream& in, std::ostream& out, std::ostream& err) {
+    const bool givenRole = o.rolePassword || env("TAVRO_ROLE_PASSWORD");
+    const bool givenDemo = o.demoPassword || env("TAVRO_DEMO_PASSWORD");
+    if ((!givenRole || !givenDemo) && !o.credentialsFile) {
+        err << "tavro-sql: --create on a server generates the missing passwords only into --credentials-file "
+               "FILE; give it, or TAVRO_DEMO_PASSWORD and TAVRO_ROLE_PASSWORD (or --demo-password and "
+               "--role-password)\n";
+        return 2;
+    }
+    const hostdb::DemoOptions demo = demoOptions(o);
+    bool hasSchema = false;
+    auto admin = openServerAdmin({o.db, {}, serverPassword(o, in)}, hasSchema);
+    const std::string database = PQdb(admin.handle());
+    if (hasSchema && !o.force) {
+        err << "tavro-sql: database \"" << database
+            << "\" already holds the host database schema; use --force to replace it\n";
+        return 2;
+    }
+    if (o.credentialsFile)
+        writeCredentials(*o.credentialsFile, {{"user", demo.users.front().user},
+                                              {"password", demo.users.front().password},
+                                              {"role_password", demo.rolePassword}});
+    hostdb::DemoSummary summary;
+    try {
+        // All or nothing: a failure or a kill leaves the database as it was.
+        hostdb::pg::exec(admin.handle(), "BEGIN");
+        if (hasSchema)
+            hostdb::pg::exec(admin.handle(), "DROP SCHEMA IF EXISTS tavro, tavro_fis, tavro_pcp, tavro_ven, "
+                                             "tavro_pec, tavro_mat, sys, tavro_ora CASCADE");
+        hostdb::pg::createSchema(admin.handle());
+        summary = hostdb::pg::generateDemo(admin.handle(), demo);
+        hostdb::pg::exec(admin.handle(), "COMMIT");
+    } catch (...) {
+        PQclear(PQexec(admin.handle(), "ROLLBACK"));
+        if (o.credentialsFile)
+            QFile::remove(QString::fromStdString(*o.credentialsFile));
+        throw;
+    }
+    out << "created database \"" << database << "\": " << summary.lots << " lots, " << summary.preLabels
+        << " pre-labels, " << summary.companies << " companies\n";
+    if (o.credentialsFile)
+        out << "credentials in " << *o.credentialsFile << " (owner only)\n";
+    return 0;
+}
+
+int runServer(const Options& o, std::istream& in, std::ostream& out, std::ostream& err) {
+    if (o.create)
+        return createOnServer(o, in, out, err);
+    if (o.check)
+        return checkServer(o, in, out);
+    // The password may come from standard input: the statements follow it there.
+    auto connection = openServer(serverLogin(o, in));
+    return runStatements(*connection.oracle(), o, in, out);
+}
+
 } // namespace
 
 std::vector<std::string> splitStatements(std::istream& in) {
@@ -447,6 +599,8 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         return 2;
     }
     try {
+        if (isServerUri(options.db))
+            return runServer(options, in, out, err);
         if (options.create)
             return create(options, out, err);
         if (options.check)
@@ -454,22 +608,10 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         std::string password = resolvePassword(options, in);
         auto connection = hostdb::open(options.db, {options.user, password});
         data::OracleConnection oracle(connection.handle());
-        std::vector<std::string> statements =
-            options.statements.empty() ? splitStatements(in) : options.statements;
-        if (!options.translate) {
-            runInTransaction(oracle, statements, out);
-            return 0;
-        }
-        for (const auto& sql : statements) {
-            auto translation = oracle.translator().translateUncached(sql);
-            if (translation.kind == data::Translation::Kind::SetRole) {
-                out << "-- SET ROLE: the password is not shown\n/\n";
-                continue;
-            }
-            for (const auto& translated : translation.statements)
-                out << data::maskSecrets(translated.sql) << "\n/\n";
-        }
-        return 0;
+        return runStatements(oracle, options, in, out);
+    } catch (const ServerError& e) {
+        err << "tavro-sql: " << e.what() << "\n";
+        return 1;
     } catch (const std::exception& e) {
         err << data::maskSecrets(e.what()) << "\n";
         return 1;

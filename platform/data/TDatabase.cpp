@@ -2,8 +2,8 @@
 
 #include "TQuery.h"
 #include "db_errors.h"
-
-#include <sqlite3.h>
+#include "pg_db.h"
+#include "sqlite_connection.h"
 
 #include <algorithm>
 
@@ -13,6 +13,11 @@ namespace {
 
 ConnectionFactory& factory() {
     static ConnectionFactory instance;
+    return instance;
+}
+
+HostConnectionFactory& hostFactory() {
+    static HostConnectionFactory instance;
     return instance;
 }
 
@@ -35,6 +40,12 @@ TDatabase::~TDatabase() {
 
 void TDatabase::SetConnectionFactory(ConnectionFactory newFactory) {
     factory() = std::move(newFactory);
+    hostFactory() = nullptr;
+}
+
+void TDatabase::SetHostConnectionFactory(HostConnectionFactory newFactory) {
+    hostFactory() = std::move(newFactory);
+    factory() = nullptr;
 }
 
 TDatabase* TDatabase::Find(const QString& alias) {
@@ -61,13 +72,21 @@ QString TDatabase::ParamValue(const QString& name) const {
 }
 
 void TDatabase::AttachHandle(sqlite3* handle) {
-    if (handle_ == handle)
+    if (Handle() == handle && (handle || !connection_))
         return;
     Close();
     if (!handle)
         return;
     connection_ = std::make_unique<OracleConnection>(handle);
-    handle_ = handle;
+}
+
+void TDatabase::AttachPostgres(PGconn* pg) {
+    if (PgHandle() == pg && (pg || !connection_))
+        return;
+    Close();
+    if (!pg)
+        return;
+    connection_ = std::make_unique<OracleConnection>(PgConnection::borrow(pg));
 }
 
 void TDatabase::DetachHandle() {
@@ -77,16 +96,19 @@ void TDatabase::DetachHandle() {
 void TDatabase::Open() {
     if (Connected())
         return;
-    if (!factory())
+    if (!factory() && !hostFactory())
         throw EDatabaseError(QStringLiteral("No database login is available for '%1'").arg(DatabaseName));
     LoginParams login{ParamValue(QStringLiteral("SERVER NAME")), ParamValue(QStringLiteral("USER NAME")),
                       ParamValue(QStringLiteral("PASSWORD")), params_};
-    Connection connection = factory()(login);
-    if (!connection)
+    std::unique_ptr<HostConnection> host;
+    if (hostFactory()) {
+        host = hostFactory()(login);
+    } else if (Connection connection = factory()(login)) {
+        host = std::make_unique<SqliteConnection>(std::move(connection));
+    }
+    if (!host)
         throw EDatabaseError(QStringLiteral("Cannot connect to database '%1'").arg(DatabaseName));
-    owned_ = std::move(connection);
-    handle_ = owned_.handle();
-    connection_ = std::make_unique<OracleConnection>(handle_);
+    connection_ = std::make_unique<OracleConnection>(std::move(host));
     if (AfterConnect) {
         try {
             AfterConnect(*this);
@@ -100,8 +122,6 @@ void TDatabase::Open() {
 void TDatabase::Close() {
     CloseDataSets();
     connection_.reset();
-    handle_ = nullptr;
-    owned_ = Connection();
 }
 
 void TDatabase::CloseDataSets() {
@@ -126,32 +146,27 @@ OracleConnection& TDatabase::connection() {
     return *connection_;
 }
 
-void TDatabase::exec(const char* sql) {
-    if (!handle_)
-        throw EDatabaseError(QStringLiteral("Database '%1' is not connected").arg(DatabaseName));
-    check(handle_, sqlite3_exec(handle_, sql, nullptr, nullptr, nullptr));
-}
-
 bool TDatabase::InTransaction() const {
-    return handle_ && sqlite3_get_autocommit(handle_) == 0;
+    return connection_ && connection_->host().inTransaction();
 }
 
 void TDatabase::StartTransaction() {
     if (InTransaction())
         throw EDatabaseError(QStringLiteral("A transaction is already active"));
-    // Begun as a write: a deferred transaction that reads first is refused at its first write,
-    // without waiting, once another connection has committed in between.
-    exec("BEGIN IMMEDIATE");
+    // Begun as a write: on SQLite a deferred transaction that reads first is refused at its first
+    // write, without waiting, once another connection has committed in between; on PostgreSQL a
+    // row another transaction holds is waited for up to the lock timeout.
+    connection().host().begin();
 }
 
 void TDatabase::Commit() {
     if (InTransaction())
-        exec("COMMIT");
+        connection().host().commit();
 }
 
 void TDatabase::Rollback() {
     if (InTransaction())
-        exec("ROLLBACK");
+        connection().host().rollback();
 }
 
 } // namespace tavro::data

@@ -3,6 +3,7 @@
 // connection that is either the host's handle attached to it or one it opens by itself through
 // the host database's login, and the transaction of that connection.
 
+#include "host_connection.h"
 #include "oracle_connection.h"
 #include "sqlite_db.h"
 
@@ -29,6 +30,8 @@ struct LoginParams {
     QStringList params;
 };
 using ConnectionFactory = std::function<Connection(const LoginParams&)>;
+// A login that gives a connection of either kind (a PostgreSQL server, or a SQLite file).
+using HostConnectionFactory = std::function<std::unique_ptr<HostConnection>(const LoginParams&)>;
 
 class TDatabase : public QObject {
     Q_OBJECT
@@ -51,18 +54,24 @@ public:
     // Runs after Open() connected by itself; not when a handle is attached.
     std::function<void(TDatabase&)> AfterConnect;
 
-    // The login used by Open(); the host database layer (or a test) sets it.
+    // The login used by Open(); the host database layer (or a test) sets it. The one set last is
+    // used.
     static void SetConnectionFactory(ConnectionFactory factory);
+    static void SetHostConnectionFactory(HostConnectionFactory factory);
 
-    // Works on the host's connection; the handle stays the host's.
+    // Works on the host's connection (a SQLite handle, or a PostgreSQL connection the host has
+    // set up); the connection stays the host's.
     void AttachHandle(sqlite3* handle);
-    // Closes the datasets on this database and lets the handle go.
+    void AttachPostgres(PGconn* connection);
+    // Closes the datasets on this database and lets the connection go.
     void DetachHandle();
-    sqlite3* Handle() const { return handle_; }
+    // The SQLite handle (null on PostgreSQL) and the PostgreSQL connection (null on SQLite).
+    sqlite3* Handle() const { return connection_ ? connection_->handle() : nullptr; }
+    PGconn* PgHandle() const { return connection_ ? connection_->pgHandle() : nullptr; }
 
     void Open();
     void Close();
-    bool Connected() const { return handle_ != nullptr; }
+    bool Connected() const { return connection_ != nullptr; }
     void CloseDataSets();
 
     void StartTransaction();
@@ -70,7 +79,8 @@ public:
     void Rollback();
     bool InTransaction() const;
 
-    // The statement runner of the connection; raises when not connected.
+    // The statement runner of the connection; raises when not connected. Transactions and
+    // savepoints go through its host connection.
     OracleConnection& connection();
 
     // The database of that alias (case-insensitive), or null.
@@ -81,10 +91,7 @@ public:
     void unregisterDataSet(TQuery* query);
 
 private:
-    void exec(const char* sql);
     QStringList params_;
-    Connection owned_;
-    sqlite3* handle_ = nullptr;
     std::unique_ptr<OracleConnection> connection_;
     std::vector<TQuery*> dataSets_;
 };

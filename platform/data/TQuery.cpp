@@ -217,7 +217,7 @@ void TQuery::applyChange(TUpdateKind kind, const std::vector<QVariant>& values,
 
 void TQuery::runAtomically(const std::function<void()>& work) {
     TDatabase& database = connectedDatabase();
-    Savepoint savepoint(database.Handle(), "tavro_apply_updates", Savepoint::Mode::Write);
+    HostSavepoint savepoint(database.connection().host(), "tavro_apply_updates", HostSavepoint::Mode::Write);
     work();
     savepoint.release();
 }

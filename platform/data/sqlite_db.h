@@ -3,6 +3,7 @@
 // Only platform/data and hostdb include <sqlite3.h>; this header keeps it out of their users.
 
 #include "sql_errors.h"
+#include "sql_value.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,13 +17,6 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace tavro::data {
-
-// One SQLite value as it crosses the boundary: NULL, integer, real, text or blob.
-struct Blob {
-    std::vector<unsigned char> bytes;
-    bool operator==(const Blob&) const = default;
-};
-using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string, Blob>;
 
 // Owns a connection (or borrows one handed over by the host: then it never closes it).
 class Connection {

@@ -1,8 +1,8 @@
 #pragma once
-// The contract between the statement translator (platform/data) and the host database (hostdb):
-// the names of the SQLite functions and collation through which the host database speaks Oracle.
+// The contract between the statement translator (platform/sql) and the host database (hostdb):
+// the names of the functions and collation through which the host database speaks Oracle.
 // The translator writes these names into the statements it produces; hostdb registers them on
-// every connection it opens.
+// every SQLite connection it opens, and creates them as functions on a PostgreSQL server.
 
 #include <array>
 #include <string_view>
@@ -47,6 +47,11 @@ inline constexpr std::string_view kInstr = "instr";            // INSTR(s, sub)
 inline constexpr std::string_view kImplicitDate = "ora_implicit_date";
 inline constexpr std::string_view kImplicitNumber = "ora_implicit_number";
 
+// PostgreSQL only: a value as text in the session's formats (numbers and dates as TO_CHAR writes
+// them without a mask), for the text arguments of the functions above and for || and LIKE, where
+// Oracle converts implicitly and PostgreSQL does not.
+inline constexpr std::string_view kText = "ora_text";
+
 // SET ROLE role IDENTIFIED BY password  ->  SELECT ora_set_role('ROLE', 'password')
 inline constexpr std::string_view kSetRole = "ora_set_role";
 
@@ -54,13 +59,19 @@ inline constexpr std::string_view kSetRole = "ora_set_role";
 inline constexpr std::array<std::string_view, 7> kSchemas = {
     "TAVRO", "TAVRO_FIS", "TAVRO_PCP", "TAVRO_VEN", "TAVRO_PEC", "TAVRO_MAT", "SYS"};
 
+// The tables private to each connection. PostgreSQL keeps them as temporary tables of the same
+// (lower-case) names, written pg_temp.<name>.
+inline constexpr std::array<std::string_view, 3> kWorkTables = {"TAVRO.CLAUSULA_IN", "TAVRO.TAVRO_SESSION",
+                                                                "TAVRO_FIS.INCONSISTENCIA_CONTABILIZACAO"};
+
 // The host database declares its stored routines in this table (one row per package routine or
 // stand-alone procedure); the translator resolves package calls against it.
 //   OWNER          schema, upper case               ("TAVRO")
 //   OBJECT_NAME    package name, upper case, or NULL for a stand-alone routine ("PKG_TAVRO")
 //   PROCEDURE_NAME routine name, upper case         ("GET_EMPRESA")
 //   OBJECT_TYPE    'FUNCTION' or 'PROCEDURE'
-//   SQL_NAME       the SQLite function that implements it ("tavro_pkg_tavro_get_empresa")
+//   SQL_NAME       the function that implements it: SQLite "tavro_pkg_tavro_get_empresa",
+//                  PostgreSQL "tavro.pkg_tavro_get_empresa"
 inline constexpr std::string_view kRoutineCatalog = "SYS.ALL_PROCEDURES";
 
 } // namespace tavro::data::dialect

@@ -11,15 +11,19 @@ bool Catalog::isSchema(std::string_view schema) const {
     return std::find(dialect::kSchemas.begin(), dialect::kSchemas.end(), schema) != dialect::kSchemas.end();
 }
 
-Translator::Translator(const Catalog& catalog, std::size_t cacheCapacity)
-    : catalog_(catalog), capacity_(cacheCapacity) {}
+Translator::Translator(const Catalog& catalog, SqlTarget target, std::size_t cacheCapacity)
+    : catalog_(catalog), target_(target), capacity_(cacheCapacity) {}
 
 Translation Translator::translateUncached(std::string_view oracleSql) const {
-    return translate::translateStatement(oracleSql, catalog_);
+    return translate::translateStatement(oracleSql, catalog_, target_);
 }
 
 std::shared_ptr<const Translation> Translator::translate(std::string_view oracleSql) {
-    std::string key(oracleSql);
+    // The key is the target followed by the text.
+    std::string key;
+    key.reserve(oracleSql.size() + 1);
+    key += target_ == SqlTarget::Sqlite ? 'S' : 'P';
+    key += oracleSql;
     {
         std::lock_guard lock(mutex_);
         auto found = cache_.find(key);

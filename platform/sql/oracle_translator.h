@@ -1,8 +1,9 @@
 #pragma once
-// Translation of the module's Oracle statements into the statements of a host database (SQLite, or PostgreSQL).
-// A tokenizer feeds a pipeline of small named rewrites over tokens and over a parsed form of each
-// SELECT; the result is cached per statement text. A construct that cannot be translated
-// faithfully raises TranslationError naming it; nothing else is ever run in its place.
+// Translation of the module's Oracle statements into the statements of a host database (SQLite, or
+// PostgreSQL). A tokenizer feeds a pipeline of small named rewrites over tokens and over a parsed form of
+// each SELECT, the same for every host database; one generator per host database writes the final text. The
+// result is cached per target and statement text. A construct that cannot be translated faithfully raises
+// TranslationError naming it; nothing else is ever run in its place.
 
 #include "sql_errors.h"
 
@@ -19,7 +20,10 @@
 namespace tavro::data {
 
 struct RoutineInfo {
-    std::string sqlName; // the SQLite function that implements the routine
+    // The function that implements the routine, written verbatim into the statement: a SQLite
+    // function ("tavro_pkg_tavro_get_empresa") or a schema-qualified PostgreSQL one
+    // ("tavro.pkg_tavro_get_empresa").
+    std::string sqlName;
     bool isFunction = true;
 };
 
@@ -39,8 +43,13 @@ public:
     virtual ColumnKind columnKind(std::string_view table, std::string_view column) const = 0;
 };
 
+// The host database a translation is written for.
+enum class SqlTarget { Sqlite, Postgres };
+
 struct TranslatedStatement {
-    std::string sql;                     // SQLite text; parameters written ":NAME" (upper case)
+    // The host database's text. SQLite: parameters written ":NAME" (upper case); PostgreSQL:
+    // parameters written "$k", bound from parameters[k - 1].
+    std::string sql;
     std::vector<std::string> parameters; // distinct upper-case names without ':' in order of first use
 };
 
@@ -60,9 +69,13 @@ std::string maskSecrets(std::string_view sql);
 
 class Translator {
 public:
-    explicit Translator(const Catalog& catalog, std::size_t cacheCapacity = 1024);
+    explicit Translator(const Catalog& catalog, SqlTarget target = SqlTarget::Sqlite,
+                        std::size_t cacheCapacity = 1024);
 
-    // Translates one Oracle statement (a trailing ';' or '/' line is accepted). Cached per text.
+    SqlTarget target() const { return target_; }
+
+    // Translates one Oracle statement (a trailing ';' or '/' line is accepted). Cached per target
+    // and text.
     std::shared_ptr<const Translation> translate(std::string_view oracleSql);
     // The same without the cache (benchmarks measure both).
     Translation translateUncached(std::string_view oracleSql) const;
@@ -72,6 +85,7 @@ public:
 
 private:
     const Catalog& catalog_;
+    SqlTarget target_;
     std::size_t capacity_;
     mutable std::mutex mutex_;
     std::list<std::string> lru_;

@@ -1,5 +1,6 @@
 // Anonymous blocks: BEGIN stmt; stmt; END; whose statements are procedure calls, DML or NULL.
 
+#include "translate_generate.h"
 #include "translate_rewrites.h"
 #include "translate_select.h"
 #include "translate_statement.h"
@@ -14,7 +15,8 @@ std::string at(const Token& t) {
 }
 
 // One statement of an anonymous block: a procedure call, DML, or NULL (nothing to run).
-std::optional<TranslatedStatement> translateBlockStatement(TokenSpan s, const Catalog& catalog) {
+std::optional<TranslatedStatement> translateBlockStatement(TokenSpan s, const Catalog& catalog,
+                                                           SqlTarget target) {
     if (s.size() == 1 && isWord(s[0], "NULL"))
         return std::nullopt;
     for (const Token& t : s) {
@@ -22,7 +24,7 @@ std::optional<TranslatedStatement> translateBlockStatement(TokenSpan s, const Ca
             throw TranslationError("unsupported PL/SQL construct: := assignment" + at(t));
     }
     if (isDml(s[0]))
-        return translateDml(s, catalog);
+        return translateDml(s, catalog, target);
     if (!isNamePart(s[0]))
         throw TranslationError("unsupported PL/SQL construct: " + std::string(s[0].text) + at(s[0]));
     const DottedName name = readDottedName(s, 0);
@@ -39,12 +41,12 @@ std::optional<TranslatedStatement> translateBlockStatement(TokenSpan s, const Ca
     call[1].space = " ";
     Tokens out;
     rewriteNested(call, out, catalog);
-    return finishStatement(rewriteExpressions(out, catalog));
+    return generate(rewriteExpressions(out, catalog), catalog, target);
 }
 
 } // namespace
 
-Translation translateBlock(TokenSpan t, const Catalog& catalog) {
+Translation translateBlock(TokenSpan t, const Catalog& catalog, SqlTarget target) {
     if (isWord(t[0], "DECLARE"))
         throw TranslationError("unsupported PL/SQL construct: DECLARE" + at(t[0]));
     std::size_t end = t.size();
@@ -76,7 +78,7 @@ Translation translateBlock(TokenSpan t, const Catalog& catalog) {
                 throw TranslationError("unsupported PL/SQL construct: " + std::string(word) +
                                        at(statement[0]));
         }
-        if (auto translated = translateBlockStatement(statement, catalog))
+        if (auto translated = translateBlockStatement(statement, catalog, target))
             translation.statements.push_back(std::move(*translated));
     }
     return translation;

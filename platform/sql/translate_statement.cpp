@@ -1,5 +1,6 @@
 #include "translate_statement.h"
 
+#include "translate_generate.h"
 #include "translate_rewrites.h"
 #include "translate_select.h"
 #include "translate_syntax.h"
@@ -17,12 +18,13 @@ bool isSpace(char c) {
 }
 
 // The Oracle tokens are released as soon as the structural rewrites have copied them.
-TranslatedStatement translateQuery(Tokens&& tokens, TokenSpan statement, const Catalog& catalog) {
+TranslatedStatement translateQuery(Tokens&& tokens, TokenSpan statement, const Catalog& catalog,
+                                   SqlTarget target) {
     Tokens out;
     out.reserve(tokens.size() + tokens.size() / 4 + 16);
     rewriteQuery(statement, out, catalog);
     Tokens().swap(tokens);
-    return finishStatement(rewriteExpressions(std::move(out), catalog));
+    return generate(rewriteExpressions(std::move(out), catalog), catalog, target);
 }
 
 // The statement without its trailing ';'; another top-level ';' would start a second statement.
@@ -40,15 +42,8 @@ TokenSpan withoutSemicolon(TokenSpan t) {
 
 } // namespace
 
-TranslatedStatement finishStatement(const Tokens& tokens) {
-    TranslatedStatement statement;
-    statement.parameters = collectParameters(tokens);
-    statement.sql = render(tokens);
-    return statement;
-}
-
-TranslatedStatement translateDml(TokenSpan tokens, const Catalog& catalog) {
-    return finishStatement(rewriteExpressions(rewriteDml(tokens, catalog), catalog));
+TranslatedStatement translateDml(TokenSpan tokens, const Catalog& catalog, SqlTarget target) {
+    return generate(rewriteExpressions(rewriteDml(tokens, catalog), catalog), catalog, target);
 }
 
 bool isDml(const Token& t) {
@@ -69,7 +64,7 @@ std::string_view withoutSlashLine(std::string_view sql) {
     return sql;
 }
 
-Translation translateStatement(std::string_view sql, const Catalog& catalog) {
+Translation translateStatement(std::string_view sql, const Catalog& catalog, SqlTarget target) {
     const TextScope scope; // the texts the tokens refer to live until the translation is rendered
     sql = withoutSlashLine(sql);
     if (auto setRole = translateSetRole(sql)) {
@@ -85,7 +80,7 @@ Translation translateStatement(std::string_view sql, const Catalog& catalog) {
     checkParentheses(tokens);
     const Token& first = tokens[0];
     if (isWord(first, "BEGIN") || isWord(first, "DECLARE"))
-        return translateBlock(tokens, catalog);
+        return translateBlock(tokens, catalog, target);
 
     const TokenSpan statement = withoutSemicolon(tokens);
     if (statement.empty())
@@ -93,15 +88,15 @@ Translation translateStatement(std::string_view sql, const Catalog& catalog) {
     Translation translation;
     if (startsQuery(statement)) {
         translation.kind = Translation::Kind::Query;
-        translation.statements.push_back(translateQuery(std::move(tokens), statement, catalog));
+        translation.statements.push_back(translateQuery(std::move(tokens), statement, catalog, target));
     } else if (isDml(first)) {
         translation.kind = Translation::Kind::Dml;
-        translation.statements.push_back(translateDml(statement, catalog));
+        translation.statements.push_back(translateDml(statement, catalog, target));
     } else if (isWord(first, "COMMIT") || isWord(first, "ROLLBACK") || isWord(first, "CREATE") ||
                isWord(first, "DROP") || isWord(first, "ALTER") || isWord(first, "PRAGMA") ||
                isWord(first, "SAVEPOINT") || isWord(first, "RELEASE")) {
         translation.kind = Translation::Kind::Other;
-        translation.statements.push_back(finishStatement(mapNames(statement, catalog)));
+        translation.statements.push_back(generate(mapNames(statement, catalog), catalog, target));
         // ALTER USER ... IDENTIFIED BY carries a secret: never kept in the cache.
         translation.cacheable = maskSecrets(sql) == sql;
     } else {

@@ -1,6 +1,7 @@
 #pragma once
-// One Oracle statement into SQLite: its kind, and the rewrites of each kind: queries, DML
-// (DELETE without FROM, implicit conversions of assigned values), anonymous blocks and SET ROLE.
+// One Oracle statement into a host database's statements: its kind, and the rewrites of each kind:
+// queries, DML (DELETE without FROM, implicit conversions of assigned values), anonymous blocks and
+// SET ROLE. Every statement ends in the target's generator (translate_generate.h).
 
 #include "oracle_translator.h"
 #include "translate_tokens.h"
@@ -11,17 +12,15 @@
 
 namespace tavro::data::translate {
 
-Translation translateStatement(std::string_view sql, const Catalog& catalog);
+Translation translateStatement(std::string_view sql, const Catalog& catalog,
+                               SqlTarget target = SqlTarget::Sqlite);
 
 // An anonymous block: one statement per procedure call or DML statement, in order.
-Translation translateBlock(TokenSpan tokens, const Catalog& catalog);
+Translation translateBlock(TokenSpan tokens, const Catalog& catalog, SqlTarget target);
 
 // INSERT, UPDATE or DELETE, fully translated.
-TranslatedStatement translateDml(TokenSpan tokens, const Catalog& catalog);
+TranslatedStatement translateDml(TokenSpan tokens, const Catalog& catalog, SqlTarget target);
 bool isDml(const Token& token);
-
-// The SQLite text and parameter list of rewritten tokens.
-TranslatedStatement finishStatement(const Tokens& tokens);
 
 // INSERT / UPDATE / DELETE on Oracle tokens: DELETE gets its FROM, a table alias its AS, and an
 // assigned value the implicit conversion of its column's type. Sub-selects are rewritten too.

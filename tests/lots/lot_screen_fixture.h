@@ -1,17 +1,15 @@
 #pragma once
 // The lot screens as the host opens them: the module loaded, the host's connection (a real host
-// database with the lot fixture) attached, the server clock fixed at 15/12/2026 10:20:30 and the
-// session's company 1; the list screen created and shown.
+// database with the lot fixture, on the backend of the test's parameter) attached, the server clock
+// fixed at 15/12/2026 10:20:30 and the session's company 1; the list screen created and shown.
 
 #include "U_Datamodule_Library.h"
 #include "U_SeparacaoLotes.h"
 #include "U_SeparacaoLotesDetalhe.h"
 #include "grid_table_view.h"
-#include "host_fixture.h"
-#include "hostdb.h"
+#include "host_database.h"
 #include "lot_fixture.h"
 #include "module_entry.h"
-#include "sqlite_db.h"
 #include "ui_application.h"
 #include "ui_testing.h"
 
@@ -20,8 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,46 +36,36 @@ inline void typeInto(QWidget* w, const QString& text) {
     }
 }
 
-// One value of the database, read on the administrator's connection: "~" for NULL.
-inline std::string valueOf(sqlite3* db, const std::string& sql) {
-    data::Statement statement(db, sql);
-    if (!statement.step())
-        return "<none>";
-    auto v = statement.column(0);
-    if (std::holds_alternative<std::monostate>(v))
-        return "~";
-    if (auto* i = std::get_if<std::int64_t>(&v))
-        return std::to_string(*i);
-    if (auto* d = std::get_if<double>(&v)) {
-        std::string text = QString::number(*d, 'g', 15).toStdString();
-        return text;
-    }
-    return std::get<std::string>(v);
-}
-
-class LotScreenTest : public ::testing::Test {
+class LotScreenTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
-        insertLotFixture(host.admin());
-        openModule(user());
+        try {
+            host = HostDatabase::create(GetParam());
+            insertLotFixture(host->admin());
+            openModule(user());
+        } catch (const std::exception& e) {
+            FAIL() << e.what();
+        }
     }
     void TearDown() override { closeModule(); }
 
     virtual std::string user() const { return "OPERADOR"; }
 
-    void openModule(const std::string& login) {
-        connection = host.connect(login);
-        // The host program waits for another workstation's write rather than failing at once.
-        sqlite3_busy_timeout(connection.handle(), 5000);
-        hostdb::setServerClockFixed(connection.handle(), kServerTime);
+    void openModule(const std::string& name) {
+        login = host->connect(name);
+        login->setServerClockFixed(kServerTime);
         host::ModuleLoad();
-        session::DataModule_Library->Database1.AttachHandle(connection.handle());
+        loaded = true;
+        login->attach(session::DataModule_Library->Database1);
         session::DataModule_Library->SetEmpresa(1);
     }
     void closeModule() {
-        ui::Application::DestroyForms();
-        host::LibExit();
-        connection = data::Connection();
+        if (loaded) {
+            ui::Application::DestroyForms();
+            host::LibExit();
+            loaded = false;
+        }
+        login.reset();
     }
 
     lots::TF_SeparacaoLotes* showList() {
@@ -102,10 +89,13 @@ protected:
         return ids;
     }
 
-    std::string db(const std::string& sql) const { return valueOf(host.admin(), sql); }
+    // One value read on the administrator's connection, and on the module's own connection.
+    std::string db(const std::string& sql) const { return valueOf(host->admin(), sql); }
+    std::string mine(const std::string& sql) const { return valueOf(login->oracle(), sql); }
 
-    HostFixture host;
-    data::Connection connection;
+    std::unique_ptr<HostDatabase> host;
+    std::unique_ptr<HostLogin> login;
+    bool loaded = false;
 };
 
 } // namespace tavro::test

@@ -45,11 +45,11 @@ protected:
 
     std::string lot(int id, const char* column) {
         return db("SELECT " + std::string(column) +
-                  " FROM \"TAVRO_PCP.LOTE_SEPARACAO\" WHERE ID_LOTE_SEPARACAO = " + std::to_string(id));
+                  " FROM TAVRO_PCP.LOTE_SEPARACAO WHERE ID_LOTE_SEPARACAO = " + std::to_string(id));
     }
     std::string label(int id, const char* column) {
         return db("SELECT " + std::string(column) +
-                  " FROM \"TAVRO_PCP.PRE_ETIQUETA\" WHERE ID_PRE_ETIQUETA = " + std::to_string(id));
+                  " FROM TAVRO_PCP.PRE_ETIQUETA WHERE ID_PRE_ETIQUETA = " + std::to_string(id));
     }
 };
 
@@ -70,7 +70,7 @@ TEST(WeightRounding, ThreeDecimalsHalvesToEven) {
         EXPECT_DOUBLE_EQ(lots::ArredondaPeso(value), rounded) << value;
 }
 
-TEST_F(LotDetail, WeightLimitRule) {
+TEST_P(LotDetail, WeightLimitRule) {
     struct Case {
         const char* name;
         bool nullLimit;     // the lot has no limit stored yet
@@ -92,11 +92,10 @@ TEST_F(LotDetail, WeightLimitRule) {
     };
     auto* list = showList();
     for (const Case& c : cases) {
-        data::Connection::borrow(host.admin())
-            .exec(
-                std::string("UPDATE \"TAVRO_PCP.LOTE_SEPARACAO\" SET PESO_LIMITE_LOTE = ") +
-                (c.nullLimit ? "NULL" : "1000") +
-                ", USUARIO_ALTERACAO_PESO = NULL, DATA_ALTERACAO_PESO = NULL WHERE ID_LOTE_SEPARACAO = 1000");
+        host->admin().execute(
+            std::string("UPDATE TAVRO_PCP.LOTE_SEPARACAO SET PESO_LIMITE_LOTE = ") +
+            (c.nullLimit ? "NULL" : "1000") +
+            ", USUARIO_ALTERACAO_PESO = NULL, DATA_ALTERACAO_PESO = NULL WHERE ID_LOTE_SEPARACAO = 1000");
         list->B_Localiza->click();
         ui::testing::DialogRecorder dialogs;
         withDetail(list, 1000, [&](Detalhe* detail) {
@@ -124,7 +123,7 @@ TEST_F(LotDetail, WeightLimitRule) {
     }
 }
 
-TEST_F(LotDetail, SamplesMarkedAndUnmarkedAtOnce) {
+TEST_P(LotDetail, SamplesMarkedAndUnmarkedAtOnce) {
     auto* list = showList();
     ui::testing::DialogRecorder dialogs;
     withDetail(list, 1000, [&](Detalhe* detail) {
@@ -183,18 +182,25 @@ TEST_F(LotDetail, SamplesMarkedAndUnmarkedAtOnce) {
         EXPECT_NE(detail->ModalResult(), ui::mrNone);
         EXPECT_EQ(dialogs.count(), 0u);
     });
-    EXPECT_EQ(db("SELECT group_concat(ID_PRE_ETIQUETA || AMOSTRA, ',') FROM (SELECT * FROM "
-                 "\"TAVRO_PCP.PRE_ETIQUETA\" WHERE ID_LOTE_SEPARACAO = 1000 ORDER BY ID_PRE_ETIQUETA)"),
+    EXPECT_EQ(test::listOf(host->admin(), "SELECT ID_PRE_ETIQUETA || AMOSTRA FROM TAVRO_PCP.PRE_ETIQUETA "
+                                          "WHERE ID_LOTE_SEPARACAO = 1000 ORDER BY ID_PRE_ETIQUETA"),
               "9001S,9002S,9003N,9004S,9005S");
     EXPECT_EQ(lot(1000, "USUARIO_ALTERACAO_PESO"), "~") << "the lot itself was not saved";
 }
 
-TEST_F(LotDetail, AMarkTheDatabaseRefusesIsNotShownAsWritten) {
-    data::Connection::borrow(host.admin())
-        .exec(
+TEST_P(LotDetail, AMarkTheDatabaseRefusesIsNotShownAsWritten) {
+    // A trigger refuses every change of 9002 as a locked row is refused.
+    if (GetParam() == test::Backend::Sqlite)
+        host->execNative(
             "CREATE TRIGGER trava_9002 BEFORE UPDATE ON \"TAVRO_PCP.PRE_ETIQUETA\" WHEN OLD.ID_PRE_ETIQUETA "
-            "= 9002 "
-            "BEGIN SELECT RAISE(ABORT, 'ORA-00054: resource busy and acquire with NOWAIT specified'); END;");
+            "= 9002 BEGIN SELECT RAISE(ABORT, 'ORA-00054: resource busy and acquire with NOWAIT specified'); "
+            "END;");
+    else
+        host->execNative(
+            "CREATE FUNCTION tavro_pcp.trava_9002() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "RAISE EXCEPTION 'ORA-00054: resource busy and acquire with NOWAIT specified'; END $$; "
+            "CREATE TRIGGER trava_9002 BEFORE UPDATE ON tavro_pcp.pre_etiqueta FOR EACH ROW "
+            "WHEN (OLD.id_pre_etiqueta = 9002) EXECUTE FUNCTION tavro_pcp.trava_9002()");
     auto* list = showList();
     ui::testing::DialogRecorder dialogs;
     withDetail(list, 1000, [&](Detalhe* detail) {
@@ -214,10 +220,9 @@ TEST_F(LotDetail, AMarkTheDatabaseRefusesIsNotShownAsWritten) {
     EXPECT_EQ(label(9002, "AMOSTRA"), "N");
 }
 
-TEST_F(LotDetail, ARefusedSaveRollsBackAndKeepsTheTypedLimit) {
+TEST_P(LotDetail, ARefusedSaveRollsBackAndKeepsTheTypedLimit) {
     // Lot 1002 is closed; its company now posts to accounting online.
-    data::Connection::borrow(host.admin())
-        .exec("UPDATE \"TAVRO_FIS.EMPRESA\" SET CONTABILIZACAO_ONLINE = 1 WHERE CODIGO_EMPRESA = 1");
+    host->admin().execute("UPDATE TAVRO_FIS.EMPRESA SET CONTABILIZACAO_ONLINE = 1 WHERE CODIGO_EMPRESA = 1");
     auto* list = showList();
     list->edtPeriodoIni->SetDate(QDate(2026, 12, 14));
     list->chkFechados->setChecked(true);
@@ -236,10 +241,10 @@ TEST_F(LotDetail, ARefusedSaveRollsBackAndKeepsTheTypedLimit) {
     });
     EXPECT_EQ(lot(1002, "PESO_LIMITE_LOTE"), "800");
     EXPECT_EQ(lot(1002, "USUARIO_ALTERACAO_PESO"), "~");
-    EXPECT_EQ(db("SELECT count(*) FROM \"TAVRO_FIS.INCONSISTENCIA_CONTABILIZACAO\""), "0");
+    EXPECT_EQ(mine("SELECT count(*) FROM TAVRO_FIS.INCONSISTENCIA_CONTABILIZACAO"), "0");
 }
 
-TEST_F(LotDetail, AlteraFindsItsLotAgainAfterTheListChanged) {
+TEST_P(LotDetail, AlteraFindsItsLotAgainAfterTheListChanged) {
     auto* list = showList();
     list->edtPeriodoIni->SetDate(QDate(2026, 12, 14));
     list->edtPeriodoFin->SetDate(QDate(2026, 12, 16));
@@ -248,11 +253,10 @@ TEST_F(LotDetail, AlteraFindsItsLotAgainAfterTheListChanged) {
     ASSERT_EQ(listed(list), (std::vector<int>{1004, 1002, 1001, 1000}));
     withDetail(list, 1000, [&](Detalhe*) {
         // Meanwhile another workstation opens a newer lot: 1000 moves down the list.
-        data::Connection::borrow(host.admin())
-            .exec("INSERT INTO \"TAVRO_PCP.LOTE_SEPARACAO\" (ID_LOTE_SEPARACAO, CODIGO_EMPRESA, "
-                  "SEQUENCIAL_PRODUTO, "
-                  "DATA_LOTE, SEQUENCIA_LOTE, PESO_LIMITE_LOTE, PESO_PRODUZIDO, SITUACAO) VALUES "
-                  "(1005, 1, 10, '2026-12-15 00:00:00', 5, 600, 0, 'A')");
+        host->admin().execute(
+            "INSERT INTO TAVRO_PCP.LOTE_SEPARACAO (ID_LOTE_SEPARACAO, CODIGO_EMPRESA, "
+            "SEQUENCIAL_PRODUTO, DATA_LOTE, SEQUENCIA_LOTE, PESO_LIMITE_LOTE, PESO_PRODUZIDO, "
+            "SITUACAO) VALUES (1005, 1, 10, TO_DATE('15/12/2026', 'DD/MM/YYYY'), 5, 600, 0, 'A')");
     });
     EXPECT_EQ(listed(list), (std::vector<int>{1005, 1004, 1002, 1001, 1000}));
     EXPECT_EQ(list->MainTable->FieldByName(QStringLiteral("ID_LOTE_SEPARACAO")).AsInteger(), 1000);
@@ -276,7 +280,7 @@ protected:
     std::string user() const override { return "CONSULTA"; }
 };
 
-TEST_F(LotDetailWithoutUpdateRight, ShowsTheLotButChangesNothing) {
+TEST_P(LotDetailWithoutUpdateRight, ShowsTheLotButChangesNothing) {
     auto* list = showList();
     ui::testing::DialogRecorder dialogs;
     withDetail(list, 1000, [&](Detalhe* detail) {
@@ -295,5 +299,8 @@ TEST_F(LotDetailWithoutUpdateRight, ShowsTheLotButChangesNothing) {
     EXPECT_EQ(label(9002, "AMOSTRA"), "N");
     EXPECT_EQ(lot(1000, "PESO_LIMITE_LOTE"), "1000");
 }
+
+TAVRO_ON_BOTH_BACKENDS(LotDetail);
+TAVRO_ON_BOTH_BACKENDS(LotDetailWithoutUpdateRight);
 
 } // namespace

@@ -26,7 +26,7 @@ QStringList columnCaptions(ui::TGridTableView* grid) {
     return captions;
 }
 
-TEST_F(LotLanguages, CaptionsAndMessagesFollowTheLanguage) {
+TEST_P(LotLanguages, CaptionsAndMessagesFollowTheLanguage) {
     auto* list = showList();
     auto& dispatcher = session::DataModule_Library->siLangDispatcher_Main;
     struct Case {
@@ -66,7 +66,7 @@ TEST_F(LotLanguages, CaptionsAndMessagesFollowTheLanguage) {
     dispatcher.setActiveLanguage(1);
 }
 
-TEST_F(LotLanguages, ScreenReadersFindEveryControlAndBothGrids) {
+TEST_P(LotLanguages, ScreenReadersFindEveryControlAndBothGrids) {
     auto* list = showList();
     auto named = [](QWidget* root, const QString& name) {
         for (QWidget* w : root->findChildren<QWidget*>())
@@ -119,5 +119,7 @@ TEST_F(LotLanguages, ScreenReadersFindEveryControlAndBothGrids) {
     });
     list->B_Altera->click();
 }
+
+TAVRO_ON_BOTH_BACKENDS(LotLanguages);
 
 } // namespace

@@ -19,7 +19,7 @@ namespace {
 
 class LotList : public LotScreenTest {};
 
-TEST_F(LotList, OpensOnTodaysOpenAndInconsistentLotsOfTheCurrentCompany) {
+TEST_P(LotList, OpensOnTodaysOpenAndInconsistentLotsOfTheCurrentCompany) {
     auto* list = showList();
     EXPECT_EQ(list->Caption(), QStringLiteral("Lotes de Produção"));
     EXPECT_EQ(list->cmbEmpresa->KeyValue().toDouble(), 1.0);
@@ -29,9 +29,9 @@ TEST_F(LotList, OpensOnTodaysOpenAndInconsistentLotsOfTheCurrentCompany) {
     EXPECT_EQ(list->lblOrdemProducao->text(), QStringLiteral("<Todos>"));
     EXPECT_EQ(list->lblProduto->text(), QStringLiteral("<Todos>"));
     EXPECT_EQ(listed(list), (std::vector<int>{1001, 1000})) << "newest sequence first; closed lots left out";
-    EXPECT_EQ(test::valueOf(connection.handle(),
-                            "SELECT group_concat(CARACTER, '') FROM \"TAVRO.CLAUSULA_IN\" WHERE CHAVE = 1"),
-              "AI");
+    EXPECT_EQ(test::listOf(login->oracle(),
+                           "SELECT CARACTER FROM TAVRO.CLAUSULA_IN WHERE CHAVE = 1 ORDER BY CARACTER"),
+              "A,I");
 
     // The grid: captions, widths, hidden columns and the regional formats of its numbers.
     ui::TGridTableView* grid = list->grdLoteSeparacaoDBTableView1;
@@ -50,7 +50,7 @@ TEST_F(LotList, OpensOnTodaysOpenAndInconsistentLotsOfTheCurrentCompany) {
               QStringLiteral("L261215-100100-0001"));
 }
 
-TEST_F(LotList, FiltersGiveTheRowsCountedInTheDatabase) {
+TEST_P(LotList, FiltersGiveTheRowsCountedInTheDatabase) {
     auto* list = showList();
     struct Case {
         const char* name;
@@ -91,40 +91,40 @@ TEST_F(LotList, FiltersGiveTheRowsCountedInTheDatabase) {
         if (c.inconsistent)
             situations << "'I'";
         QString sql =
-            QStringLiteral("SELECT group_concat(ID_LOTE_SEPARACAO, ',') FROM (SELECT l.ID_LOTE_SEPARACAO "
-                           "FROM \"TAVRO_PCP.LOTE_SEPARACAO\" l JOIN \"TAVRO_VEN.PRODUTO\" pr "
-                           "ON pr.SEQUENCIAL_PRODUTO = l.SEQUENCIAL_PRODUTO WHERE l.CODIGO_EMPRESA = %1 "
-                           "AND date(l.DATA_LOTE) BETWEEN '%2' AND '%3' AND l.SITUACAO IN (%4) ")
+            QStringLiteral("SELECT l.ID_LOTE_SEPARACAO FROM TAVRO_PCP.LOTE_SEPARACAO l, TAVRO_VEN.PRODUTO pr "
+                           "WHERE pr.SEQUENCIAL_PRODUTO = l.SEQUENCIAL_PRODUTO AND l.CODIGO_EMPRESA = %1 "
+                           "AND TRUNC(l.DATA_LOTE) BETWEEN TO_DATE('%2', 'YYYY-MM-DD') "
+                           "AND TO_DATE('%3', 'YYYY-MM-DD') AND l.SITUACAO IN (%4) ")
                 .arg(c.company)
                 .arg(c.from.toString(Qt::ISODate), c.to.toString(Qt::ISODate),
                      situations.isEmpty() ? QStringLiteral("NULL") : situations.join(','));
         if (QString::fromLatin1(c.product) != "0" && *c.product)
             sql += QStringLiteral("AND pr.CODIGO_PRODUTO = '%1' ").arg(QString::fromLatin1(c.product));
         if (c.order != 0)
-            sql += QStringLiteral("AND EXISTS (SELECT 1 FROM \"TAVRO_PCP.PRE_ETIQUETA\" p WHERE "
+            sql += QStringLiteral("AND EXISTS (SELECT 1 FROM TAVRO_PCP.PRE_ETIQUETA p WHERE "
                                   "p.ID_LOTE_SEPARACAO = l.ID_LOTE_SEPARACAO AND p.ID_TABELA_PCP = %1) ")
                        .arg(c.order);
-        sql += QStringLiteral("ORDER BY l.SEQUENCIA_LOTE DESC)");
-        std::string expected = db(sql.toStdString());
+        sql += QStringLiteral("ORDER BY l.SEQUENCIA_LOTE DESC");
+        const std::string expected = test::listOf(host->admin(), sql.toStdString());
         std::string shown;
         for (int id : listed(list))
             shown += (shown.empty() ? "" : ",") + std::to_string(id);
-        EXPECT_EQ(shown, expected == "~" ? "" : expected) << c.name;
+        EXPECT_EQ(shown, expected) << c.name;
         const bool empty = shown.empty();
         EXPECT_EQ(list->B_Altera->isEnabled(), !empty) << c.name;
         EXPECT_EQ(list->B_Print->isEnabled(), !empty) << c.name;
     }
 }
 
-TEST_F(LotList, CheckBoxAndCompanyChangesRunTheQueryAgain) {
+TEST_P(LotList, CheckBoxAndCompanyChangesRunTheQueryAgain) {
     auto* list = showList();
     list->edtPeriodoIni->SetDate(QDate(2026, 12, 14)); // a date alone runs nothing
     EXPECT_EQ(listed(list), (std::vector<int>{1001, 1000}));
     list->chkFechados->click();
     EXPECT_EQ(listed(list), (std::vector<int>{1002, 1001, 1000}));
-    EXPECT_EQ(test::valueOf(connection.handle(),
-                            "SELECT group_concat(CARACTER, '') FROM \"TAVRO.CLAUSULA_IN\" WHERE CHAVE = 1"),
-              "FAI");
+    EXPECT_EQ(test::listOf(login->oracle(),
+                           "SELECT CARACTER FROM TAVRO.CLAUSULA_IN WHERE CHAVE = 1 ORDER BY CARACTER"),
+              "A,F,I");
     list->chkAbertos->click();
     list->chkInconsistentes->click();
     list->chkFechados->click();
@@ -139,7 +139,7 @@ TEST_F(LotList, CheckBoxAndCompanyChangesRunTheQueryAgain) {
     EXPECT_EQ(listed(list), (std::vector<int>{1003}));
 }
 
-TEST_F(LotList, PendingSamplesFollowTheCurrentLot) {
+TEST_P(LotList, PendingSamplesFollowTheCurrentLot) {
     auto* list = showList();
     ASSERT_EQ(listed(list), (std::vector<int>{1001, 1000}));
     list->MainTable->First();
@@ -150,7 +150,7 @@ TEST_F(LotList, PendingSamplesFollowTheCurrentLot) {
     EXPECT_FALSE(list->btnPendencias->isEnabled()) << "after a query the first lot (open) is current";
 }
 
-TEST_F(LotList, OrderAndProductChecks) {
+TEST_P(LotList, OrderAndProductChecks) {
     auto* list = showList();
     ui::testing::DialogRecorder dialogs;
 
@@ -189,7 +189,7 @@ TEST_F(LotList, OrderAndProductChecks) {
     EXPECT_EQ(list->lblProduto->text(), QStringLiteral("<Todos>"));
 }
 
-TEST_F(LotList, SearchDialogFillsTheOrderAndTheProduct) {
+TEST_P(LotList, SearchDialogFillsTheOrderAndTheProduct) {
     auto* list = showList();
     ui::testing::DialogRecorder dialogs;
     // The user accepts the first row of each search: the newest order, then the "<Todos>" product.
@@ -226,7 +226,7 @@ bool paintedWith(const QImage& image, const QRect& rect, const QColor& colour) {
     return false;
 }
 
-TEST_F(LotList, RowsColouredBySituationAsPainted) {
+TEST_P(LotList, RowsColouredBySituationAsPainted) {
     auto* list = showList();
     list->resize(1000, 500);
     list->edtPeriodoIni->SetDate(QDate(2026, 12, 14));
@@ -257,5 +257,7 @@ TEST_F(LotList, RowsColouredBySituationAsPainted) {
     EXPECT_TRUE(paintedWith(image, cell(2), QColor(241, 240, 237)) ||
                 paintedWith(image, cell(1), QColor(241, 240, 237)));
 }
+
+TAVRO_ON_BOTH_BACKENDS(LotList);
 
 } // namespace

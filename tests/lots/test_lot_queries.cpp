@@ -5,9 +5,8 @@
 #include "TQuery.h"
 #include "U_Datamodule_Library.h"
 #include "U_TAVRO.h"
-#include "host_fixture.h"
+#include "host_database.h"
 #include "lot_fixture.h"
-#include "sqlite_db.h"
 
 #include <gtest/gtest.h>
 
@@ -18,20 +17,25 @@ using namespace tavro;
 
 namespace {
 
-std::vector<int> idsOf(sqlite3* db, const std::string& sql) {
+std::vector<int> idsOf(data::OracleConnection& db, const std::string& sql) {
     std::vector<int> ids;
-    data::Statement statement(db, sql);
-    while (statement.step())
-        ids.push_back(static_cast<int>(std::get<std::int64_t>(statement.column(0))));
+    auto cursor = db.open(sql);
+    while (cursor.next())
+        ids.push_back(static_cast<int>(std::get<std::int64_t>(cursor.value(0))));
     return ids;
 }
 
-class LotQueries : public ::testing::Test {
+class LotQueries : public ::testing::TestWithParam<test::Backend> {
 protected:
     void SetUp() override {
-        test::insertLotFixture(host.admin());
-        connection = host.connect();
-        module.Database1.AttachHandle(connection.handle());
+        try {
+            host = test::HostDatabase::create(GetParam());
+            test::insertLotFixture(host->admin());
+            login = host->connect();
+            login->attach(module.Database1);
+        } catch (const std::exception& e) {
+            FAIL() << e.what();
+        }
     }
     void TearDown() override { module.Database1.DetachHandle(); }
 
@@ -67,10 +71,10 @@ protected:
         for (QChar s : f.situations)
             situations << QStringLiteral("'%1'").arg(s);
         QString sql =
-            QStringLiteral("SELECT l.ID_LOTE_SEPARACAO FROM \"TAVRO_PCP.LOTE_SEPARACAO\" l "
-                           "JOIN \"TAVRO_VEN.PRODUTO\" pr ON pr.SEQUENCIAL_PRODUTO = l.SEQUENCIAL_PRODUTO "
-                           "WHERE l.CODIGO_EMPRESA = %1 AND date(l.DATA_LOTE) BETWEEN '%2' AND '%3' "
-                           "AND l.SITUACAO IN (%4) ")
+            QStringLiteral("SELECT l.ID_LOTE_SEPARACAO FROM TAVRO_PCP.LOTE_SEPARACAO l, TAVRO_VEN.PRODUTO pr "
+                           "WHERE pr.SEQUENCIAL_PRODUTO = l.SEQUENCIAL_PRODUTO AND l.CODIGO_EMPRESA = %1 "
+                           "AND TRUNC(l.DATA_LOTE) BETWEEN TO_DATE('%2', 'YYYY-MM-DD') "
+                           "AND TO_DATE('%3', 'YYYY-MM-DD') AND l.SITUACAO IN (%4) ")
                 .arg(f.company)
                 .arg(f.from.toString(Qt::ISODate), f.to.toString(Qt::ISODate),
                      situations.isEmpty() ? QStringLiteral("NULL") : situations.join(','));
@@ -78,19 +82,19 @@ protected:
             sql += QStringLiteral("AND pr.CODIGO_PRODUTO = '%1' ").arg(f.product);
         if (f.order != 0)
             sql += QStringLiteral(
-                       "AND EXISTS (SELECT 1 FROM \"TAVRO_PCP.PRE_ETIQUETA\" p WHERE p.ID_LOTE_SEPARACAO = "
+                       "AND EXISTS (SELECT 1 FROM TAVRO_PCP.PRE_ETIQUETA p WHERE p.ID_LOTE_SEPARACAO = "
                        "l.ID_LOTE_SEPARACAO AND p.ID_TABELA_PCP = %1) ")
                        .arg(f.order);
         sql += QStringLiteral("ORDER BY l.SEQUENCIA_LOTE DESC");
-        return idsOf(host.admin(), sql.toStdString());
+        return idsOf(host->admin(), sql.toStdString());
     }
 
-    test::HostFixture host;
-    data::Connection connection;
+    std::unique_ptr<test::HostDatabase> host;
+    std::unique_ptr<test::HostLogin> login;
     session::TDataModule_Library module;
 };
 
-TEST_F(LotQueries, ListFiltersGiveTheRowsOfTheTables) {
+TEST_P(LotQueries, ListFiltersGiveTheRowsOfTheTables) {
     const QDate d14(2026, 12, 14), d15(2026, 12, 15), d16(2026, 12, 16);
     const std::vector<std::pair<Filter, std::vector<int>>> cases = {
         {{"today, open and inconsistent", 1, d15, d15, "0", 0, "AI"}, {1001, 1000}},
@@ -114,7 +118,7 @@ TEST_F(LotQueries, ListFiltersGiveTheRowsOfTheTables) {
     }
 }
 
-TEST_F(LotQueries, ListColumns) {
+TEST_P(LotQueries, ListColumns) {
     data::TQuery q;
     q.DatabaseName = QStringLiteral("Data_Base");
     q.SQL = lots::SqlMainTable();
@@ -136,7 +140,7 @@ TEST_F(LotQueries, ListColumns) {
     EXPECT_EQ(q.FieldByName(QStringLiteral("FORMATACAO_LOTE")).AsInteger(), 2);
 }
 
-TEST_F(LotQueries, PreLabelsOfALotWithTheirBoxes) {
+TEST_P(LotQueries, PreLabelsOfALotWithTheirBoxes) {
     data::TQuery q;
     q.DatabaseName = QStringLiteral("Data_Base");
     q.SQL = lots::SqlPreEtiqueta();
@@ -170,7 +174,7 @@ TEST_F(LotQueries, PreLabelsOfALotWithTheirBoxes) {
     }
 }
 
-TEST_F(LotQueries, SearchStatementsAndLookUpConditionRun) {
+TEST_P(LotQueries, SearchStatementsAndLookUpConditionRun) {
     data::TQuery q;
     q.DatabaseName = QStringLiteral("Data_Base");
     q.SQL.SetText(lots::SqlPesquisaOrdemProducao(QDate(2026, 12, 10), QDate(2026, 12, 15), 1));
@@ -201,6 +205,8 @@ TEST_F(LotQueries, SearchStatementsAndLookUpConditionRun) {
     EXPECT_TRUE(order(501, QDate(2026, 12, 15), QDate(2026, 12, 15)).isNull()) << "outside the period";
     EXPECT_TRUE(order(502, QDate(2026, 12, 15), QDate(2026, 12, 15)).isNull()) << "another company";
 }
+
+TAVRO_ON_BOTH_BACKENDS(LotQueries);
 
 TEST(LotStatements, QuotingAndNumbers) {
     EXPECT_EQ(lots::QuotedStr(QStringLiteral("O'Brien")), QStringLiteral("'O''Brien'"));

@@ -7,10 +7,9 @@
 #include "DBTables.h"
 #include "U_Preview.h"
 #include "U_SeparacaoLotesRelatorio.h"
-#include "host_fixture.h"
+#include "host_database.h"
 #include "lot_fixture.h"
 #include "report_engine.h"
-#include "sqlite_db.h"
 #include "ui_form.h"
 #include "ui_testing.h"
 
@@ -78,13 +77,18 @@ std::vector<int> inOrder(const QStringList& lines, const QStringList& expected) 
     return at;
 }
 
-class LotReports : public ::testing::Test {
+class LotReports : public ::testing::TestWithParam<tavro::test::Backend> {
 protected:
     void SetUp() override {
-        tavro::test::insertLotFixture(host.admin());
-        connection = host.connect();
-        database.DatabaseName = "Data_Base";
-        database.AttachHandle(connection.handle());
+        try {
+            host = tavro::test::HostDatabase::create(GetParam());
+            tavro::test::insertLotFixture(host->admin());
+            login = host->connect();
+            database.DatabaseName = "Data_Base";
+            login->attach(database);
+        } catch (const std::exception& e) {
+            FAIL() << e.what();
+        }
     }
     void TearDown() override {
         database.DetachHandle();
@@ -95,7 +99,9 @@ protected:
                             qEnvironmentVariable("TAVRO_KEEP_PDF") + "/" + QString::number(++kept) + f);
     }
 
-    void exec(const char* sql) { Connection::borrow(host.admin()).exec(sql); }
+    void exec(const std::vector<std::string>& statements) {
+        tavro::test::runBlock(host->admin(), statements);
+    }
 
     // The lot's printable number, straight from the database's function with the lot's format.
     QString numeroLote(int lote) {
@@ -123,28 +129,28 @@ protected:
         return pdf;
     }
 
-    tavro::test::HostFixture host;
-    Connection connection;
+    std::unique_ptr<tavro::test::HostDatabase> host;
+    std::unique_ptr<tavro::test::HostLogin> login;
     TDatabase database;
     QTemporaryDir dir;
     int pdfs = 0;
     static inline int kept = 0;
 };
 
-TEST_F(LotReports, PendingSamplesLayoutInThePdf) {
+TEST_P(LotReports, PendingSamplesLayoutInThePdf) {
     // A lot of the long-coded product: LPAD keeps the first nine characters of the code and the
     // first ten of the pre-label key.
-    exec(R"SQL(
-INSERT INTO "TAVRO_PCP.ITEM_TABELA_PCP" (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, ID_ORDEM_VENDA)
-  VALUES (4, 500, 12, 100);
-INSERT INTO "TAVRO_PCP.LOTE_SEPARACAO" (ID_LOTE_SEPARACAO, CODIGO_EMPRESA, SEQUENCIAL_PRODUTO, DATA_LOTE,
+    exec(
+        {R"SQL(INSERT INTO TAVRO_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO,
+  ID_ORDEM_VENDA) VALUES (4, 500, 12, 100))SQL",
+         R"SQL(INSERT INTO TAVRO_PCP.LOTE_SEPARACAO (ID_LOTE_SEPARACAO, CODIGO_EMPRESA, SEQUENCIAL_PRODUTO, DATA_LOTE,
   SEQUENCIA_LOTE, PESO_LIMITE_LOTE, PESO_PRODUZIDO, TOTAL_AMOSTRAS, SITUACAO)
-  VALUES (1010, 1, 12, '2026-12-15 00:00:00', 9, 500, 1234.5, 1, 'I');
-INSERT INTO "TAVRO_PCP.PRE_ETIQUETA" (ID_PRE_ETIQUETA, ID_LOTE_SEPARACAO, ID_TABELA_PCP, SEQUENCIAL_PRODUTO,
+  VALUES (1010, 1, 12, TO_DATE('15/12/2026', 'DD/MM/YYYY'), 9, 500, 1234.5, 1, 'I'))SQL",
+         R"SQL(INSERT INTO TAVRO_PCP.PRE_ETIQUETA (ID_PRE_ETIQUETA, ID_LOTE_SEPARACAO, ID_TABELA_PCP, SEQUENCIAL_PRODUTO,
   SEQUENCIA_ETIQUETA, DATA_CRIACAO, USUARIO_CRIACAO, PESO_LIQUIDO, PECAS, AMOSTRA, AMOSTRA_AUTOMATICA,
   AMOSTRA_SETADA_ENC_OP, ULTIMA_ETIQUETA_LOTE)
-  VALUES (12345678901, 1010, 500, 12, 2, '2026-12-15 10:00:00', 'BALANCA1', 1234.5, 3, 'S', 1, 0, 0);
-)SQL");
+  VALUES (12345678901, 1010, 500, 12, 2, TO_DATE('15/12/2026 10:00:00', 'DD/MM/YYYY HH24:MI:SS'), 'BALANCA1',
+  1234.5, 3, 'S', 1, 0, 0))SQL"});
     const QString lote1000 = numeroLote(1000);
     const QStringList cabecalho1000 = {
         "Lotes de Produção - Amostras Pendentes",
@@ -210,7 +216,7 @@ INSERT INTO "TAVRO_PCP.PRE_ETIQUETA" (ID_PRE_ETIQUETA, ID_LOTE_SEPARACAO, ID_TAB
     }
 }
 
-TEST_F(LotReports, GroupHeaderHiddenWithoutADescription) {
+TEST_P(LotReports, GroupHeaderHiddenWithoutADescription) {
     TRelatorioPendencias relatorio;
     relatorio.AbreRelatorio({1000, "0", 0});
     ReportEngine engine(relatorio.ppRelatorio);
@@ -240,20 +246,23 @@ TEST_F(LotReports, GroupHeaderHiddenWithoutADescription) {
     }
 }
 
-TEST_F(LotReports, AGroupIsKeptTogetherOnTheNextPage) {
+TEST_P(LotReports, AGroupIsKeptTogetherOnTheNextPage) {
     // 54 samples not drawn at the closing nearly fill page 1; the group of the 9 drawn at the closing
     // would start there but moves whole to page 2.
-    QString sql =
-        R"SQL(INSERT INTO "TAVRO_PCP.PRE_ETIQUETA" (ID_PRE_ETIQUETA, ID_LOTE_SEPARACAO, ID_TABELA_PCP,
-  SEQUENCIAL_PRODUTO, SEQUENCIA_ETIQUETA, DATA_CRIACAO, USUARIO_CRIACAO, PESO_LIQUIDO, PECAS, AMOSTRA,
-  AMOSTRA_AUTOMATICA, AMOSTRA_SETADA_ENC_OP, ULTIMA_ETIQUETA_LOTE) VALUES )SQL";
+    std::vector<std::string> samples;
     for (int i = 0; i < 60; ++i)
-        sql += QStringLiteral("%1(%2, 1000, 500, 10, %3, '2026-12-15 12:00:00', 'B', 10, 1, 'S', 1, %4, 0)")
-                   .arg(i ? "," : "")
-                   .arg(20000 + i)
-                   .arg(100 + i)
-                   .arg(i < 52 ? 0 : 1);
-    exec(sql.toUtf8().constData());
+        samples.push_back(
+            QStringLiteral(
+                "INSERT INTO TAVRO_PCP.PRE_ETIQUETA (ID_PRE_ETIQUETA, ID_LOTE_SEPARACAO, ID_TABELA_PCP, "
+                "SEQUENCIAL_PRODUTO, SEQUENCIA_ETIQUETA, DATA_CRIACAO, USUARIO_CRIACAO, PESO_LIQUIDO, "
+                "PECAS, AMOSTRA, AMOSTRA_AUTOMATICA, AMOSTRA_SETADA_ENC_OP, ULTIMA_ETIQUETA_LOTE) VALUES "
+                "(%1, 1000, 500, 10, %2, TO_DATE('15/12/2026 12:00', 'DD/MM/YYYY HH24:MI'), 'B', 10, 1, "
+                "'S', 1, %3, 0)")
+                .arg(20000 + i)
+                .arg(100 + i)
+                .arg(i < 52 ? 0 : 1)
+                .toStdString());
+    exec(samples);
     TRelatorioPendencias relatorio;
     const QString pdf = pdfOf(relatorio, {1000, "0", 0});
     EXPECT_EQ(pdfPages(pdf), 2);
@@ -267,7 +276,7 @@ TEST_F(LotReports, AGroupIsKeptTogetherOnTheNextPage) {
     EXPECT_TRUE(lines.contains("TOTAL 87 658,250")) << lines.join('\n').toStdString();
 }
 
-TEST_F(LotReports, LotWithoutMatchingSamplesGivesABlankPage) {
+TEST_P(LotReports, LotWithoutMatchingSamplesGivesABlankPage) {
     struct Case {
         const char* what;
         FiltroPendencias filtro;
@@ -286,7 +295,7 @@ TEST_F(LotReports, LotWithoutMatchingSamplesGivesABlankPage) {
     }
 }
 
-TEST_F(LotReports, PendenciasShowsThePreviewAndReleasesIt) {
+TEST_P(LotReports, PendenciasShowsThePreviewAndReleasesIt) {
     auto* lista = tavro::ui::TForm::Create<tavro::ui::TForm>(nullptr);
     lista->setObjectName("F_SeparacaoLotes");
     bool shown = false;
@@ -317,9 +326,11 @@ TEST_F(LotReports, PendenciasShowsThePreviewAndReleasesIt) {
     EXPECT_ANY_THROW(tavro::lots::ExibePendencias(lista, {1000, "0", 0}));
     EXPECT_EQ(tavro::ui::testing::pendingModalActions(), 1u) << "no preview was shown";
     tavro::ui::testing::clearModalActions();
-    database.AttachHandle(connection.handle());
+    login->attach(database);
     lista->Free();
 }
+
+TAVRO_ON_BOTH_BACKENDS(LotReports);
 
 // ---------------------------------------------------------------- export without the screen
 
@@ -388,9 +399,9 @@ protected:
     Run host(const QStringList& args, const std::string& user = "OPERADOR") {
         QProcess p;
         p.setProgram(QStringLiteral(TAVRO_HOST_PROGRAM));
-        p.setArguments(QStringList{"--db", QString::fromStdString(host_.path()), "--user",
+        p.setArguments(QStringList{"--db", QString::fromStdString(host_().location()), "--user",
                                    QString::fromStdString(user), "--password",
-                                   QString::fromStdString(host_.password(user))} +
+                                   QString::fromStdString(host_().password(user))} +
                        args);
         p.start();
         if (!p.waitForFinished(60000))
@@ -399,41 +410,32 @@ protected:
                 QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
 
-    // Rows straight from the database, every value as text (numbers as SQLite gives them).
+    // Rows straight from the database (the administrator's connection), every value as text.
     std::vector<QStringList> directRows(const char* sql) {
-        Statement st(host_.admin(), sql);
         std::vector<QStringList> rows;
-        while (st.step()) {
-            QStringList row;
-            for (int i = 0; i < st.columnCount(); ++i) {
-                const SqlValue v = st.column(i);
-                if (const auto* n = std::get_if<std::int64_t>(&v))
-                    row << QString::number(*n);
-                else if (const auto* d = std::get_if<double>(&v))
-                    row << QString::number(*d, 'g', 15);
-                else if (const auto* t = std::get_if<std::string>(&v))
-                    row << QString::fromStdString(*t);
-                else
-                    row << QString();
-            }
-            rows.push_back(row);
+        for (const std::string& row : tavro::test::rowsOf(host_().admin(), sql)) {
+            QStringList values = QString::fromStdString(row).split(u'|');
+            for (QString& v : values)
+                if (v == QLatin1String("~"))
+                    v.clear();
+            rows.push_back(values);
         }
         return rows;
     }
 
     QString path(const QString& name) { return dir.filePath(name); }
 
-    const tavro::test::HostFixture& host_ = LotReports::host;
+    tavro::test::HostDatabase& host_() { return *LotReports::host; }
 };
 
-TEST_F(HostExport, OptionsAndRefusals) {
+TEST_P(HostExport, OptionsAndRefusals) {
     // Lots dated today and yesterday (the server's clock), for the default dates.
-    exec(R"SQL(
-INSERT INTO "TAVRO_PCP.LOTE_SEPARACAO" (ID_LOTE_SEPARACAO, CODIGO_EMPRESA, SEQUENCIAL_PRODUTO, DATA_LOTE,
-  SEQUENCIA_LOTE, PESO_LIMITE_LOTE, PESO_PRODUZIDO, TOTAL_AMOSTRAS, SITUACAO) VALUES
-  (1020, 1, 10, date('now', 'localtime') || ' 00:00:00', 20, 100, 1, 0, 'A'),
-  (1021, 1, 10, date('now', 'localtime', '-1 day') || ' 00:00:00', 21, 100, 1, 0, 'A');
-)SQL");
+    exec({R"SQL(INSERT INTO TAVRO_PCP.LOTE_SEPARACAO (ID_LOTE_SEPARACAO, CODIGO_EMPRESA, SEQUENCIAL_PRODUTO,
+  DATA_LOTE, SEQUENCIA_LOTE, PESO_LIMITE_LOTE, PESO_PRODUZIDO, TOTAL_AMOSTRAS, SITUACAO)
+  VALUES (1020, 1, 10, TRUNC(SYSDATE), 20, 100, 1, 0, 'A'))SQL",
+          R"SQL(INSERT INTO TAVRO_PCP.LOTE_SEPARACAO (ID_LOTE_SEPARACAO, CODIGO_EMPRESA, SEQUENCIAL_PRODUTO,
+  DATA_LOTE, SEQUENCIA_LOTE, PESO_LIMITE_LOTE, PESO_PRODUZIDO, TOTAL_AMOSTRAS, SITUACAO)
+  VALUES (1021, 1, 10, TRUNC(SYSDATE) - 1, 21, 100, 1, 0, 'A'))SQL"});
     const QString nowhere = path("missing-folder/lotes.pdf");
     struct Case {
         const char* what;
@@ -545,14 +547,15 @@ INSERT INTO "TAVRO_PCP.LOTE_SEPARACAO" (ID_LOTE_SEPARACAO, CODIGO_EMPRESA, SEQUE
     const auto p = readCsv(path("p.csv"));
     ASSERT_EQ(p.size(), 4u) << "the header and the three samples of order 500 and product 100100";
     const auto lotes = readCsv(path("l.CSV"));
-    const auto doPeriodo = directRows(R"SQL(SELECT COUNT(*) FROM "TAVRO_PCP.LOTE_SEPARACAO"
- WHERE CODIGO_EMPRESA = 1 AND DATA_LOTE BETWEEN '2026-12-14' AND '2026-12-16 23:59:59')SQL");
+    const auto doPeriodo = directRows(R"SQL(SELECT COUNT(*) FROM TAVRO_PCP.LOTE_SEPARACAO
+ WHERE CODIGO_EMPRESA = 1 AND TRUNC(DATA_LOTE) BETWEEN TO_DATE('14/12/2026', 'DD/MM/YYYY')
+   AND TO_DATE('16/12/2026', 'DD/MM/YYYY'))SQL");
     EXPECT_EQ(lotes.size(), 1 + doPeriodo[0][0].toULongLong())
         << "the header and every lot of company 1 in the period";
     const auto hoje = readCsv(path("hoje.csv"));
     const auto deHoje =
-        directRows(R"SQL(SELECT COUNT(*) FROM "TAVRO_PCP.LOTE_SEPARACAO" WHERE CODIGO_EMPRESA = 1
-   AND DATA_LOTE = date('now', 'localtime') || ' 00:00:00' AND SITUACAO IN ('A', 'I'))SQL");
+        directRows(R"SQL(SELECT COUNT(*) FROM TAVRO_PCP.LOTE_SEPARACAO WHERE CODIGO_EMPRESA = 1
+   AND DATA_LOTE = TRUNC(SYSDATE) AND SITUACAO IN ('A', 'I'))SQL");
     EXPECT_EQ(hoje.size(), 1 + deHoje[0][0].toULongLong()) << "the open and inconsistent lots dated today";
     QStringList numeros;
     for (const QStringList& row : hoje)
@@ -561,10 +564,10 @@ INSERT INTO "TAVRO_PCP.LOTE_SEPARACAO" (ID_LOTE_SEPARACAO, CODIGO_EMPRESA, SEQUE
     EXPECT_FALSE(numeros.contains(numeroLote(1021))) << "yesterday's lot is not listed";
 }
 
-TEST_F(HostExport, CsvFieldsAreTheDatabaseRowsAsTheScreenShowsThem) {
+TEST_P(HostExport, CsvFieldsAreTheDatabaseRowsAsTheScreenShowsThem) {
     // A description that needs quoting.
     exec(
-        R"SQL(UPDATE "TAVRO_VEN.PRODUTO" SET DESCRICAO = 'Picanha; "Premium"' WHERE SEQUENCIAL_PRODUTO = 10;)SQL");
+        {R"SQL(UPDATE TAVRO_VEN.PRODUTO SET DESCRICAO = 'Picanha; "Premium"' WHERE SEQUENCIAL_PRODUTO = 10)SQL"});
     ASSERT_EQ(host({"--export-lots", path("lotes.csv"), "--from", "14/12/2026", "--to", "16/12/2026",
                     "--situations", "AFI"})
                   .exitCode,
@@ -578,10 +581,11 @@ TEST_F(HostExport, CsvFieldsAreTheDatabaseRowsAsTheScreenShowsThem) {
     const auto esperados = directRows(R"SQL(
 SELECT L.ID_LOTE_SEPARACAO, PR.CODIGO_PRODUTO, PR.DESCRICAO, L.PESO_LIMITE_LOTE, L.PESO_PRODUZIDO,
        L.TOTAL_AMOSTRAS,
-       (SELECT COUNT(*) FROM "TAVRO_PCP.PRE_ETIQUETA" P WHERE P.ID_LOTE_SEPARACAO = L.ID_LOTE_SEPARACAO
+       (SELECT COUNT(*) FROM TAVRO_PCP.PRE_ETIQUETA P WHERE P.ID_LOTE_SEPARACAO = L.ID_LOTE_SEPARACAO
            AND P.AMOSTRA = 'S')
-  FROM "TAVRO_PCP.LOTE_SEPARACAO" L JOIN "TAVRO_VEN.PRODUTO" PR ON PR.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO
- WHERE L.CODIGO_EMPRESA = 1 AND L.DATA_LOTE BETWEEN '2026-12-14' AND '2026-12-16 23:59:59'
+  FROM TAVRO_PCP.LOTE_SEPARACAO L, TAVRO_VEN.PRODUTO PR
+ WHERE PR.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO AND L.CODIGO_EMPRESA = 1
+   AND TRUNC(L.DATA_LOTE) BETWEEN TO_DATE('14/12/2026', 'DD/MM/YYYY') AND TO_DATE('16/12/2026', 'DD/MM/YYYY')
  ORDER BY L.SEQUENCIA_LOTE DESC)SQL");
     ASSERT_EQ(lotes.size(), esperados.size() + 1);
     const QRegularExpression peso("^\\d{1,3}(\\.\\d{3})*,\\d{3}$");
@@ -607,16 +611,17 @@ SELECT L.ID_LOTE_SEPARACAO, PR.CODIGO_PRODUTO, PR.DESCRICAO, L.PESO_LIMITE_LOTE,
               (QStringList{"Grupo", "Pré Etiquetas", "Peças", "Peso", "Etiqueta Testeira", "Sorteio",
                            "Data Coleta", "Câmara", "Descrição", "Endereço", "Descrição"}));
     const auto amostras = directRows(R"SQL(
-SELECT COALESCE(P.AMOSTRA_SETADA_ENC_OP, 0), PR.CODIGO_PRODUTO, P.ID_PRE_ETIQUETA, P.PECAS, P.PESO_LIQUIDO,
+SELECT NVL(P.AMOSTRA_SETADA_ENC_OP, 0), PR.CODIGO_PRODUTO, P.ID_PRE_ETIQUETA, P.PECAS, P.PESO_LIQUIDO,
        LE.NUMERO_CAIXA, P.SEQUENCIA_ETIQUETA, P.ULTIMA_ETIQUETA_LOTE,
-       strftime('%d/%m/%Y %H:%M:%S', P.DATA_COLETA_AMOSTRA), C.CODIGO_CAMARA, C.DESCRICAO, E.BUSCA, E.DESCRICAO
-  FROM "TAVRO_PCP.PRE_ETIQUETA" P
-  JOIN "TAVRO_VEN.PRODUTO" PR ON PR.SEQUENCIAL_PRODUTO = P.SEQUENCIAL_PRODUTO
-  LEFT JOIN "TAVRO_PCP.PRODUCAO_AUTOMATICA" PA ON PA.ID_PRE_ETIQUETA = P.ID_PRE_ETIQUETA
-  LEFT JOIN "TAVRO_PCP.LOTE_ENTRADA" LE ON LE.ID_LOTE_ENTRADA = PA.ID_LOTE_ENTRADA
-  LEFT JOIN "TAVRO_MAT.ENDERECO_ALMOXARIFADO" E ON E.ID_ENDERECO_ALMOXARIFADO = LE.ID_ENDERECO_ALMOXARIFADO
-  LEFT JOIN "TAVRO_MAT.CAMARA" C ON C.ID_CAMARA = E.ID_CAMARA
- WHERE P.ID_LOTE_SEPARACAO = 1000 AND P.AMOSTRA = 'S'
+       TO_CHAR(P.DATA_COLETA_AMOSTRA, 'DD/MM/YYYY HH24:MI:SS'), C.CODIGO_CAMARA, C.DESCRICAO, E.BUSCA, E.DESCRICAO
+  FROM TAVRO_PCP.PRE_ETIQUETA P, TAVRO_VEN.PRODUTO PR, TAVRO_PCP.PRODUCAO_AUTOMATICA PA,
+       TAVRO_PCP.LOTE_ENTRADA LE, TAVRO_MAT.ENDERECO_ALMOXARIFADO E, TAVRO_MAT.CAMARA C
+ WHERE PR.SEQUENCIAL_PRODUTO = P.SEQUENCIAL_PRODUTO
+   AND PA.ID_PRE_ETIQUETA(+) = P.ID_PRE_ETIQUETA
+   AND LE.ID_LOTE_ENTRADA(+) = PA.ID_LOTE_ENTRADA
+   AND E.ID_ENDERECO_ALMOXARIFADO(+) = LE.ID_ENDERECO_ALMOXARIFADO
+   AND C.ID_CAMARA(+) = E.ID_CAMARA
+   AND P.ID_LOTE_SEPARACAO = 1000 AND P.AMOSTRA = 'S'
  ORDER BY 1, P.SEQUENCIA_ETIQUETA)SQL");
     ASSERT_EQ(pendencias.size(), amostras.size() + 1);
     for (size_t i = 0; i < amostras.size(); ++i) {
@@ -642,5 +647,7 @@ SELECT COALESCE(P.AMOSTRA_SETADA_ENC_OP, 0), PR.CODIGO_PRODUTO, P.ID_PRE_ETIQUET
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     EXPECT_TRUE(raw.readAll().contains("\"Picanha; \"\"Premium\"\"\""));
 }
+
+TAVRO_ON_BOTH_BACKENDS(HostExport);
 
 } // namespace

@@ -1,7 +1,8 @@
 // The module's Oracle statements, run through the translation on a real host database with a small
-// plant (lot_fixture.h), compared with the results Oracle gives.
+// plant (lot_fixture.h), compared with the results Oracle gives: each case on both host databases,
+// the SQLite file and PostgreSQL.
 
-#include "host_fixture.h"
+#include "host_database.h"
 #include "lot_fixture.h"
 #include "module_statements.h"
 #include "oracle_connection.h"
@@ -38,16 +39,21 @@ std::vector<std::string> rows(OracleConnection& db, const std::string& sql, cons
     return result;
 }
 
-class OracleStatements : public ::testing::Test {
+class OracleStatements : public ::testing::TestWithParam<tavro::test::Backend> {
 protected:
     void SetUp() override {
-        tavro::test::insertLotFixture(host.admin());
-        connection = host.connect();
-        db = std::make_unique<OracleConnection>(connection.handle());
+        try {
+            host = tavro::test::HostDatabase::create(GetParam());
+            tavro::test::insertLotFixture(host->admin());
+            login = host->connect();
+            db = &login->oracle();
+        } catch (const std::exception& e) {
+            FAIL() << e.what();
+        }
     }
-    tavro::test::HostFixture host;
-    tavro::data::Connection connection;
-    std::unique_ptr<OracleConnection> db;
+    std::unique_ptr<tavro::test::HostDatabase> host;
+    std::unique_ptr<tavro::test::HostLogin> login;
+    OracleConnection* db = nullptr; // the user's connection
 };
 
 struct Case {
@@ -56,7 +62,7 @@ struct Case {
     std::vector<std::string> expected;
 };
 
-TEST_F(OracleStatements, SharedRoutinesAndFrameworkStatements) {
+TEST_P(OracleStatements, SharedRoutinesAndFrameworkStatements) {
     db->execute("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(:empresa); END;", {{"empresa", 1.0}});
     const std::vector<Case> cases = {
         {"select TAVRO.PKG_TAVRO.Get_Empresa EMPRESA from dual", {}, {"1"}},
@@ -101,7 +107,7 @@ TEST_F(OracleStatements, SharedRoutinesAndFrameworkStatements) {
         EXPECT_EQ(rows(*db, c.sql, c.params), c.expected) << c.sql;
 }
 
-TEST_F(OracleStatements, ResultColumnsAreNamedAsOracleNamesThem) {
+TEST_P(OracleStatements, ResultColumnsAreNamedAsOracleNamesThem) {
     std::vector<std::string> columns;
     rows(*db, "SELECT SYSDATE \"Data\" FROM DUAL", {}, &columns);
     EXPECT_EQ(columns, std::vector<std::string>{"Data"});
@@ -113,7 +119,7 @@ TEST_F(OracleStatements, ResultColumnsAreNamedAsOracleNamesThem) {
                                                  "CODIGO_EMPRESA", "NVL(OP.DESCRICAO,'X')"}));
 }
 
-TEST_F(OracleStatements, InListRoundTripsThroughClausulaIn) {
+TEST_P(OracleStatements, InListRoundTripsThroughClausulaIn) {
     db->execute("DELETE TAVRO.CLAUSULA_IN WHERE CHAVE = :Chave", {{"Chave", std::int64_t{1}}});
     for (const char* code : {"F", "A"})
         db->execute("INSERT INTO TAVRO.CLAUSULA_IN ( CHAVE , \nCARACTER ) \nVALUES ( :CHAVE , :DADOS )",
@@ -131,11 +137,11 @@ TEST_F(OracleStatements, InListRoundTripsThroughClausulaIn) {
               (std::vector<std::string>{"1001", "1002", "1003", "1004"}));
 }
 
-TEST_F(OracleStatements, SessionParametersAreReadAndConsumed) {
-    tavro::data::Connection::borrow(connection.handle())
-        .exec("INSERT INTO \"TAVRO.TAVRO_SESSION\" (NAME, C_VALUE, N_VALUE) VALUES "
-              "('*BDE*USER NAME', 'OPERADOR', 2), ('*BDE*LANGUAGE', '3', 1), ('*BDE*PASSWORD', NULL, 3), "
-              "('OUTRO', 'x', 0)");
+TEST_P(OracleStatements, SessionParametersAreReadAndConsumed) {
+    const std::string insert = "INSERT INTO TAVRO.TAVRO_SESSION (NAME, C_VALUE, N_VALUE) VALUES ";
+    tavro::test::runBlock(*db,
+                          {insert + "('*BDE*USER NAME', 'OPERADOR', 2)", insert + "('*BDE*LANGUAGE', '3', 1)",
+                           insert + "('*BDE*PASSWORD', NULL, 3)", insert + "('OUTRO', 'x', 0)"});
     EXPECT_EQ(
         rows(*db, "select * from tavro.tavro_session where name like '*BDE*%' order by n_value"),
         (std::vector<std::string>{"*BDE*LANGUAGE|3|1", "*BDE*USER NAME|OPERADOR|2", "*BDE*PASSWORD|~|3"}));
@@ -164,7 +170,7 @@ protected:
     }
 };
 
-TEST_F(LotQuery, FiltersBySituationPeriodCompanyProductAndOrder) {
+TEST_P(LotQuery, FiltersBySituationPeriodCompanyProductAndOrder) {
     using V = std::vector<std::string>;
     const char* d14 = "2026-12-14 00:00:00";
     const char* d15 = "2026-12-15 00:00:00";
@@ -177,7 +183,7 @@ TEST_F(LotQuery, FiltersBySituationPeriodCompanyProductAndOrder) {
     EXPECT_EQ(lots({"A"}, d15, d15, 2, "0", 0), V{"1003"});
 }
 
-TEST_F(LotQuery, ComputedColumns) {
+TEST_P(LotQuery, ComputedColumns) {
     lots({"A", "I"}, "2026-12-15 00:00:00", "2026-12-15 00:00:00", 1, "0", 0); // fills the IN-list
     Params params = {{"data_inicial", std::string("15/12/2026")},
                      {"data_final", std::string("15/12/2026")},
@@ -205,7 +211,7 @@ TEST_F(LotQuery, ComputedColumns) {
               "1001|100200|Contra Filé|500|500|0|2026-12-15 00:00:00|2|~|~|1|0|2|A");
 }
 
-TEST_F(OracleStatements, LotWeightLimitUpdateThroughTheUpdateStatement) {
+TEST_P(OracleStatements, LotWeightLimitUpdateThroughTheUpdateStatement) {
     EXPECT_EQ(
         db->execute("UPDATE TAVRO_PCP.LOTE_SEPARACAO \n"
                     "SET PESO_LIMITE_LOTE = :PESO_LIMITE_LOTE, DATA_ALTERACAO_PESO = :DATA_ALTERACAO_PESO, "
@@ -222,7 +228,7 @@ TEST_F(OracleStatements, LotWeightLimitUpdateThroughTheUpdateStatement) {
               std::vector<std::string>{"1200.5|15/12/2026 10:20:30|OPERADOR"});
 }
 
-TEST_F(OracleStatements, PreLabelsOfALot) {
+TEST_P(OracleStatements, PreLabelsOfALot) {
     std::vector<std::string> columns;
     auto result = rows(*db, tavro::test::kPreLabelQuery, {{"id_lote_separacao", 1000.0}}, &columns);
     EXPECT_EQ(columns,
@@ -239,7 +245,7 @@ TEST_F(OracleStatements, PreLabelsOfALot) {
                   "9005|5|2026-12-15 14:13:00|BALANCA1|CX-000999|18|S|1|~|~|14:00|1"}));
 }
 
-TEST_F(OracleStatements, MarkingAPreLabelThroughItsUpdateStatement) {
+TEST_P(OracleStatements, MarkingAPreLabelThroughItsUpdateStatement) {
     db->execute(
         "UPDATE TAVRO_PCP.PRE_ETIQUETA \nSET AMOSTRA = :AMOSTRA, AMOSTRA_AUTOMATICA = :AMOSTRA_AUTOMATICA, "
         "DATA_SEPARACAO_AMOSTRA = :DATA_SEPARACAO_AMOSTRA, USER_SEPARACAO_AMOSTRA = :USER_SEPARACAO_AMOSTRA\n"
@@ -255,7 +261,7 @@ TEST_F(OracleStatements, MarkingAPreLabelThroughItsUpdateStatement) {
               std::vector<std::string>{"S|0|2026-12-15 17:00:00|OPERADOR"});
 }
 
-TEST_F(OracleStatements, PendingSamplesOfALot) {
+TEST_P(OracleStatements, PendingSamplesOfALot) {
     std::vector<std::string> columns;
     const std::string query =
         std::string("select ID_PRE_ETIQUETA, DESCRICAO_COLETA, NUMERO_CAIXA, BUSCA, "
@@ -290,13 +296,13 @@ TEST_F(OracleStatements, PendingSamplesOfALot) {
     EXPECT_EQ(columns.back(), "NUMERO_LOTE");
 }
 
-TEST_F(OracleStatements, LpadCutsLongCodes) {
+TEST_P(OracleStatements, LpadCutsLongCodes) {
     EXPECT_EQ(
         rows(*db, "select LPAD('1234567890123' , 9 , 0 )|| LPAD (12345678901 , 10 , 0 ) ETIQUETA from dual"),
         std::vector<std::string>{"1234567891234567890"});
 }
 
-TEST_F(OracleStatements, GeneratedFilterSearchAndOrderingStatements) {
+TEST_P(OracleStatements, GeneratedFilterSearchAndOrderingStatements) {
     const std::string base =
         "SELECT * FROM (\nselect pr.codigo_produto \"Código\", pr.descricao \"Descrição\" "
         "from tavro_ven.produto pr\nunion\nselect '0', '<Todos>' from dual\n) \n";
@@ -355,9 +361,8 @@ TEST_F(OracleStatements, GeneratedFilterSearchAndOrderingStatements) {
         EXPECT_EQ(rows(*db, c.sql, c.params), c.expected) << c.sql;
 }
 
-TEST_F(OracleStatements, AccountingInconsistenciesAreRecordedListedAndCleared) {
-    tavro::data::Connection::borrow(host.admin())
-        .exec("UPDATE \"TAVRO_FIS.EMPRESA\" SET CONTABILIZACAO_ONLINE = 1 WHERE CODIGO_EMPRESA = 1");
+TEST_P(OracleStatements, AccountingInconsistenciesAreRecordedListedAndCleared) {
+    host->admin().execute("UPDATE TAVRO_FIS.EMPRESA SET CONTABILIZACAO_ONLINE = 1 WHERE CODIGO_EMPRESA = 1");
     try {
         db->execute(
             "UPDATE TAVRO_PCP.LOTE_SEPARACAO SET PESO_LIMITE_LOTE = 900 WHERE ID_LOTE_SEPARACAO = 1002");
@@ -379,8 +384,8 @@ TEST_F(OracleStatements, AccountingInconsistenciesAreRecordedListedAndCleared) {
               std::vector<std::string>{"0"});
 }
 
-TEST_F(OracleStatements, AfterConnectStatementsAndRole) {
-    db->execute(std::string("SET ROLE TAVRO_USER IDENTIFIED BY ") + host.rolePassword());
+TEST_P(OracleStatements, AfterConnectStatementsAndRole) {
+    db->execute(std::string("SET ROLE TAVRO_USER IDENTIFIED BY ") + host->rolePassword());
     db->execute("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
     db->execute("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(:empresa); END;", {{"empresa", 2.0}});
     EXPECT_EQ(rows(*db, "select TAVRO.PKG_TAVRO.Get_Empresa EMPRESA from dual"),
@@ -394,7 +399,7 @@ TEST_F(OracleStatements, AfterConnectStatementsAndRole) {
     }
 }
 
-TEST_F(OracleStatements, BadInputGivesClearErrorsAndChangesNothing) {
+TEST_P(OracleStatements, BadInputGivesClearErrorsAndChangesNothing) {
     struct Bad {
         const char* sql;
         const char* mentions;
@@ -433,8 +438,8 @@ TEST_F(OracleStatements, BadInputGivesClearErrorsAndChangesNothing) {
 
 namespace {
 
-TEST_F(OracleStatements, AdditionAndSubtractionOfNumbersAndDates) {
-    tavro::hostdb::setServerClockFixed(connection.handle(), "2026-12-15 10:00:00");
+TEST_P(OracleStatements, AdditionAndSubtractionOfNumbersAndDates) {
+    login->setServerClockFixed("2026-12-15 10:00:00");
     const std::vector<Case> cases = {
         {"select 1 + 2 - 4, 2 - -1, 1.5 + 1, - 3 + 1, 2 * 3 - 1, 7 - 4 / 2 from dual",
          {},
@@ -464,10 +469,39 @@ TEST_F(OracleStatements, AdditionAndSubtractionOfNumbersAndDates) {
 
 namespace {
 
-// A query opened again takes its statement from the connection's cache, bound afresh; two open at
-// once each have their own; a schema change finalizes what is kept; a failed statement is no
-// hindrance to the next run.
-TEST_F(OracleStatements, PreparedStatementsAreKeptAndBoundAfresh) {
+// A query opened again is bound afresh; two open at once each have their own rows; a failed
+// statement is no hindrance to the next run; an open-and-closed query holds no read that keeps
+// another connection from writing.
+TEST_P(OracleStatements, QueriesRunAgainAreBoundAfresh) {
+    const std::string lot =
+        "select l.situacao from tavro_pcp.lote_separacao l where l.id_lote_separacao = :id";
+    EXPECT_EQ(rows(*db, lot, {{"id", 1000.0}}), std::vector<std::string>{"I"});
+    EXPECT_EQ(rows(*db, lot, {{"id", 1001.0}}), std::vector<std::string>{"A"});
+    {
+        auto first = db->open(lot, {{"id", 1002.0}});
+        auto second = db->open(lot, {{"id", 1003.0}});
+        ASSERT_TRUE(first.next());
+        ASSERT_TRUE(second.next());
+        EXPECT_EQ(show(first.value(0)), "F");
+        EXPECT_EQ(show(second.value(0)), "A");
+    }
+    EXPECT_THROW(rows(*db, lot), DatabaseError); // a parameter left unbound
+    EXPECT_EQ(rows(*db, lot, {{"id", 1004.0}}), std::vector<std::string>{"A"});
+
+    auto other = host->connect();
+    other->oracle().execute(
+        "UPDATE TAVRO_PCP.LOTE_SEPARACAO SET SITUACAO = 'F' WHERE ID_LOTE_SEPARACAO = 1004");
+    EXPECT_EQ(rows(*db, lot, {{"id", 1004.0}}), std::vector<std::string>{"F"});
+}
+
+TAVRO_ON_BOTH_BACKENDS(OracleStatements);
+TAVRO_ON_BOTH_BACKENDS(LotQuery);
+
+// SQLite alone: the connection keeps its prepared SQLite statements for reuse and finalizes them
+// when the file's schema changes.
+class SqliteStatementCache : public OracleStatements {};
+
+TEST_P(SqliteStatementCache, PreparedStatementsAreKeptAndFinalizedOnASchemaChange) {
     const std::string lot =
         "select l.situacao from tavro_pcp.lote_separacao l where l.id_lote_separacao = :id";
     EXPECT_EQ(rows(*db, lot, {{"id", 1000.0}}), std::vector<std::string>{"I"});
@@ -480,21 +514,15 @@ TEST_F(OracleStatements, PreparedStatementsAreKeptAndBoundAfresh) {
         EXPECT_EQ(db->statements().size(), 0u);
         ASSERT_TRUE(first.next());
         ASSERT_TRUE(second.next());
-        EXPECT_EQ(show(first.value(0)), "F");
-        EXPECT_EQ(show(second.value(0)), "A");
     }
     EXPECT_EQ(db->statements().size(), 2u);
-    EXPECT_THROW(rows(*db, lot), DatabaseError); // a parameter left unbound
-    EXPECT_EQ(rows(*db, lot, {{"id", 1004.0}}), std::vector<std::string>{"A"});
 
-    // A kept statement ends its read: another connection can write meanwhile.
-    auto other = host.connect();
-    other.exec("UPDATE \"TAVRO_PCP.LOTE_SEPARACAO\" SET SITUACAO = 'F' WHERE ID_LOTE_SEPARACAO = 1004");
-    EXPECT_EQ(rows(*db, lot, {{"id", 1004.0}}), std::vector<std::string>{"F"});
-
-    tavro::data::Connection::borrow(host.admin()).exec("CREATE TABLE \"TAVRO.NOVA\" (X NUMBER)");
+    host->execNative("CREATE TABLE \"TAVRO.NOVA\" (X NUMBER)");
     db->execute("select 1 from dual");
     EXPECT_EQ(db->statements().size(), 1u); // only the statement just run
 }
+
+INSTANTIATE_TEST_SUITE_P(, SqliteStatementCache, ::testing::Values(tavro::test::Backend::Sqlite),
+                         tavro::test::BackendName());
 
 } // namespace

@@ -1,6 +1,7 @@
 // The translation under statements nobody writes on purpose: nesting beyond SQLite's own depth is
-// refused before any rewrite, and generated statements of every shape translate or fail with a
-// database error, never crash or hang; what translates also prepares or fails cleanly.
+// refused before any rewrite, and generated statements of every shape translate (for SQLite and for
+// PostgreSQL) or fail with a database error, never crash or hang; what translates for SQLite also
+// prepares or fails cleanly.
 
 #include "test_translate_fixture.h"
 
@@ -126,8 +127,15 @@ std::string generatedStatement(std::mt19937& random) {
 TEST_F(TranslateLimits, GeneratedStatementsTranslateOrFailCleanly) {
     std::mt19937 random(20261215);
     int translated = 0, refused = 0;
+    tavro::data::Translator postgres(*catalog, tavro::data::SqlTarget::Postgres);
     for (int i = 0; i < 4000; ++i) {
         const std::string sql = generatedStatement(random);
+        // The PostgreSQL generator, on the same rewritten statements, translates or refuses cleanly too.
+        try {
+            postgres.translateUncached(sql);
+        } catch (const tavro::data::DatabaseError& error) {
+            EXPECT_NE(std::string(error.what()), "") << sql;
+        }
         try {
             const auto translation = translator->translateUncached(sql);
             ++translated;

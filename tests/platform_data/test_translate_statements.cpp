@@ -166,7 +166,7 @@ TEST_F(TranslateStatements, BlocksWithOtherPlSqlAreErrors) {
 }
 
 TEST_F(TranslateStatements, TheCacheKeepsTheMostRecentlyUsedTranslations) {
-    tavro::data::Translator small(*catalog, 2);
+    tavro::data::Translator small(*catalog, tavro::data::SqlTarget::Sqlite, 2);
     auto a = small.translate("select 1 a from dual");
     auto b = small.translate("select 2 b from dual");
     EXPECT_EQ(small.translate("select 1 a from dual"), a); // a is now the most recent
@@ -183,7 +183,7 @@ TEST_F(TranslateStatements, TheCacheKeepsTheMostRecentlyUsedTranslations) {
 }
 
 TEST_F(TranslateStatements, TheCacheServesManyThreads) {
-    tavro::data::Translator shared(*catalog, 4);
+    tavro::data::Translator shared(*catalog, tavro::data::SqlTarget::Sqlite, 4);
     std::vector<std::string> texts;
     for (int i = 0; i < 8; ++i)
         texts.push_back("select " + std::to_string(i) + " || x n from tavro.clausula_in");

@@ -42,17 +42,20 @@ std::string HostFixture::password(const std::string& user) const {
     throw std::invalid_argument("unknown fixture user " + user);
 }
 
-void storeCompanyLogo(sqlite3* admin, int company, int width, int height) {
+void storeCompanyLogo(data::OracleConnection& admin, int company, int width, int height) {
     QImage logo(width, height, QImage::Format_RGB32);
     logo.fill(Qt::darkRed);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     logo.save(&buffer, "PNG");
-    data::Statement store(admin, "UPDATE \"TAVRO_FIS.EMPRESA\" SET LOGOTIPO = ?1 WHERE CODIGO_EMPRESA = ?2");
-    store.bind(1, data::Blob{{png.begin(), png.end()}});
-    store.bind(2, std::int64_t{company});
-    store.step();
+    admin.execute("UPDATE TAVRO_FIS.EMPRESA SET LOGOTIPO = :LOGOTIPO WHERE CODIGO_EMPRESA = :EMPRESA",
+                  {{"LOGOTIPO", data::Blob{{png.begin(), png.end()}}}, {"EMPRESA", std::int64_t{company}}});
+}
+
+void storeCompanyLogo(sqlite3* admin, int company, int width, int height) {
+    data::OracleConnection oracle(admin);
+    storeCompanyLogo(oracle, company, width, height);
 }
 
 } // namespace tavro::test

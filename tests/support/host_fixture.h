@@ -3,6 +3,7 @@
 // two users, removed when the fixture ends. Tests add the few rows that show their case.
 
 #include "hostdb.h"
+#include "oracle_connection.h"
 #include "sqlite_db.h"
 
 #include <QTemporaryDir>
@@ -33,7 +34,9 @@ private:
     data::Connection admin_;
 };
 
-// Stores a plain PNG picture of the given size as a company's logo.
+// Stores a plain PNG picture of the given size as a company's logo (through Oracle SQL on the
+// administrator's connection).
+void storeCompanyLogo(data::OracleConnection& admin, int company, int width, int height);
 void storeCompanyLogo(sqlite3* admin, int company, int width, int height);
 
 } // namespace tavro::test

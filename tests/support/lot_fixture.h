@@ -16,8 +16,15 @@
 
 struct sqlite3;
 
+namespace tavro::data {
+class OracleConnection;
+}
+
 namespace tavro::test {
 
+// Written through Oracle SQL on the administrator's connection, so on either backend.
+void insertLotFixture(data::OracleConnection& admin);
+// The same on a SQLite host database's administrator handle.
 void insertLotFixture(sqlite3* admin);
 
 } // namespace tavro::test

@@ -1,0 +1,372 @@
+// The lot screens' statements on a PostgreSQL server at plant scale (20 000 lots, 2 000 000
+// pre-labels; the database the plant generator makes, as tavro-sql --create --plant does, made once
+// and reused), each through the data layer (translated, bound, every value converted) against the
+// same final statement run directly with libpq (PQexecParams, every value read as text):
+// - the lot list of the plant's day;
+// - the pre-labels of the largest lot;
+// - the pending samples of the largest lot;
+// - one sample click through the lot detail, with the statements it sends, against the one UPDATE.
+//
+// The server is TAVRO_PG_ADMIN_URI's (scripts/pg-cluster.sh); the database is TAVRO_BENCH_PG_DB
+// (default tavro_bench_plant), created with the plant when it does not exist.
+
+#include "SeparacaoLotesSQL.h"
+#include "U_Datamodule_Library.h"
+#include "U_SeparacaoLotes.h"
+#include "U_SeparacaoLotesDetalhe.h"
+#include "bench_support.h"
+#include "db_controls.h"
+#include "demo_data.h"
+#include "grid_table_view.h"
+#include "module_entry.h"
+#include "module_statements.h"
+#include "oracle_connection.h"
+#include "pg_db.h"
+#include "pg_hostdb.h"
+#include "ui_application.h"
+#include "ui_testing.h"
+
+#include <QApplication>
+#include <QDateTime>
+
+#include <benchmark/benchmark.h>
+
+#include <libpq-fe.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using namespace tavro;
+
+constexpr const char* kUser = "BENCH_LOTES";
+
+std::string adminUri() {
+    const char* uri = std::getenv("TAVRO_PG_ADMIN_URI");
+    if (!uri || !*uri)
+        throw std::runtime_error("TAVRO_PG_ADMIN_URI is not set: start scripts/pg-cluster.sh");
+    return uri;
+}
+
+std::string databaseName() {
+    const char* name = std::getenv("TAVRO_BENCH_PG_DB");
+    return name && *name ? name : "tavro_bench_plant";
+}
+
+// The admin URI with its database replaced.
+std::string uriOf(const std::string& database) {
+    std::string uri = adminUri();
+    const auto query = uri.find('?');
+    std::string tail = query == std::string::npos ? "" : uri.substr(query);
+    uri = uri.substr(0, query);
+    const auto slash = uri.find('/', uri.find("://") + 3);
+    return (slash == std::string::npos ? uri : uri.substr(0, slash)) + "/" + database + tail;
+}
+
+// The plant database, created on first use; the connection the module runs on (the
+// administrator's, set up as the host sets up its own) and a plain one for the direct statements.
+struct Plant {
+    hostdb::pg::PgConnection module;
+    hostdb::pg::PgConnection direct;
+    std::unique_ptr<data::OracleConnection> oracle;
+    double largestLot = 0;
+    double largestLotCompany = 0;
+    QDate largestLotDay;
+    double label = 0; // an unmarked pre-label of the largest lot, for the click
+
+    static std::string value(PGconn* conn, const std::string& sql) {
+        return hostdb::pg::scalar(conn, sql).value_or("");
+    }
+
+    void restoreLabel() const {
+        hostdb::pg::exec(
+            direct.handle(),
+            "UPDATE tavro_pcp.pre_etiqueta SET amostra = 'N', amostra_automatica = NULL, "
+            "data_separacao_amostra = NULL, user_separacao_amostra = NULL WHERE id_pre_etiqueta = " +
+                std::to_string(qint64(label)));
+    }
+
+    Plant() {
+        const std::string name = databaseName();
+        {
+            hostdb::pg::PgConnection server(PQconnectdb(adminUri().c_str()));
+            if (PQstatus(server.handle()) != CONNECTION_OK)
+                throw std::runtime_error("cannot reach the server of TAVRO_PG_ADMIN_URI");
+            if (!hostdb::pg::scalar(server.handle(), "SELECT 1 FROM pg_database WHERE datname = $1",
+                                    {name})) {
+                hostdb::pg::exec(server.handle(),
+                                 "CREATE DATABASE " + hostdb::pg::quoteIdentifier(server.handle(), name));
+                hostdb::pg::PgConnection fresh(PQconnectdb(uriOf(name).c_str()));
+                std::fprintf(stderr, "creating the plant database %s (once)...\n", name.c_str());
+                hostdb::pg::createSchema(fresh.handle());
+                hostdb::DemoOptions options = hostdb::DemoOptions::plantScale();
+                options.today = bench::benchToday();
+                hostdb::pg::generateDemo(fresh.handle(), options);
+                hostdb::pg::exec(fresh.handle(), "ANALYZE");
+            }
+        }
+        direct = hostdb::pg::PgConnection(PQconnectdb(uriOf(name).c_str()));
+        if (PQstatus(direct.handle()) != CONNECTION_OK)
+            throw std::runtime_error("cannot open the plant database " + name);
+        hostdb::pg::attach(direct.handle());
+        // The module runs as a plant user of companies 1 to 3 (a login role of the server: its
+        // password is set again on every run).
+        const std::string password = "Bench-Lotes-" + std::to_string(QDateTime::currentMSecsSinceEpoch());
+        if (!hostdb::pg::scalar(direct.handle(), "SELECT 1 FROM tavro.usuario WHERE usuario = $1", {kUser})) {
+            hostdb::pg::createUser(direct.handle(), kUser, password, "Benchmark", {}, {1, 2, 3});
+        } else {
+            char* verifier = PQencryptPasswordConn(direct.handle(), password.c_str(), kUser, "scram-sha-256");
+            const std::string alter = "ALTER ROLE " + hostdb::pg::quoteIdentifier(direct.handle(), kUser) +
+                                      " PASSWORD " + hostdb::pg::quoteLiteral(direct.handle(), verifier);
+            PQfreemem(verifier);
+            hostdb::pg::exec(direct.handle(), alter);
+        }
+        module = hostdb::pg::open(uriOf(name), {kUser, password});
+        hostdb::pg::setServerClockFixed(
+            module.handle(), bench::benchToday().toString("yyyy-MM-dd").toStdString() + " 10:00:00");
+        oracle = std::make_unique<data::OracleConnection>(data::PgConnection::borrow(direct.handle()));
+        largestLot =
+            std::stod(value(direct.handle(), "SELECT id_lote_separacao FROM tavro_pcp.pre_etiqueta "
+                                             "GROUP BY id_lote_separacao ORDER BY count(*) DESC LIMIT 1"));
+        const std::string where =
+            " FROM tavro_pcp.lote_separacao WHERE id_lote_separacao = " + std::to_string(qint64(largestLot));
+        largestLotCompany = std::stod(value(direct.handle(), "SELECT codigo_empresa" + where));
+        largestLotDay = QDate::fromString(
+            QString::fromStdString(value(direct.handle(), "SELECT to_char(data_lote, 'YYYY-MM-DD')" + where)),
+            Qt::ISODate);
+        label =
+            std::stod(value(direct.handle(), "SELECT max(id_pre_etiqueta) FROM tavro_pcp.pre_etiqueta WHERE "
+                                             "id_lote_separacao = " +
+                                                 std::to_string(qint64(largestLot)) +
+                                                 " AND amostra = 'N' AND amostra_automatica IS NULL"));
+        host::ModuleLoad();
+        session::DataModule_Library->Database1.AttachPostgres(module.handle());
+        session::DataModule_Library->SetEmpresa(1);
+    }
+};
+
+Plant& plant() {
+    static Plant p;
+    return p;
+}
+
+std::string textOf(const data::SqlValue& v) {
+    if (auto* i = std::get_if<std::int64_t>(&v))
+        return std::to_string(*i);
+    if (auto* d = std::get_if<double>(&v))
+        return std::to_string(*d);
+    if (auto* s = std::get_if<std::string>(&v))
+        return *s;
+    return {};
+}
+
+// A module statement through the data layer: every value of every row read.
+std::int64_t runDataLayer(const std::string& sql, const data::Params& params) {
+    auto cursor = plant().oracle->open(sql, params);
+    std::int64_t rows = 0;
+    while (cursor.next()) {
+        for (int i = 0; i < cursor.columnCount(); ++i)
+            benchmark::DoNotOptimize(cursor.value(i));
+        ++rows;
+    }
+    return rows;
+}
+
+// The same statement as the data layer sends it ($1, $2, ... bound by name), run with libpq alone:
+// every value read as text.
+std::int64_t runDirect(const std::string& sql, const data::Params& params) {
+    static std::map<std::string, data::TranslatedStatement> cache;
+    auto& p = plant();
+    if (!cache.count(sql))
+        cache[sql] = p.oracle->translator().translateUncached(sql).statements.front();
+    const data::TranslatedStatement& statement = cache[sql];
+    std::vector<std::string> values;
+    for (const std::string& name : statement.parameters) {
+        std::string value;
+        for (const auto& [given, v] : params)
+            if (QString::fromStdString(given).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0)
+                value = textOf(v);
+        values.push_back(value);
+    }
+    std::vector<const char*> pointers;
+    for (const std::string& v : values)
+        pointers.push_back(v.empty() ? nullptr : v.c_str());
+    hostdb::pg::PgResult result(PQexecParams(p.direct.handle(), statement.sql.c_str(), int(pointers.size()),
+                                             nullptr, pointers.data(), nullptr, nullptr, 0));
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK)
+        throw std::runtime_error(PQresultErrorMessage(result.get()));
+    const int rows = PQntuples(result.get());
+    const int columns = PQnfields(result.get());
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            benchmark::DoNotOptimize(std::string_view(PQgetvalue(result.get(), r, c)));
+    return rows;
+}
+
+void fillSituations() {
+    auto& oracle = *plant().oracle;
+    oracle.execute("DELETE TAVRO.CLAUSULA_IN WHERE CHAVE = 1");
+    for (const char* code : {"A", "I"})
+        oracle.execute("INSERT INTO TAVRO.CLAUSULA_IN ( CHAVE , CARACTER ) VALUES ( 1 , :DADOS )",
+                       {{"DADOS", std::string(code)}});
+}
+
+data::Params listParams() {
+    const std::string day = bench::benchToday().toString("dd/MM/yyyy").toStdString();
+    return {{"data_inicial", day},
+            {"data_final", day},
+            {"codigo_empresa", 1.0},
+            {"codigo_produto", std::string("0")},
+            {"id_tabela_pcp", 0.0}};
+}
+
+data::Params pendingParams() {
+    return {{"ID_LOTE_SEPARACAO", plant().largestLot},
+            {"CODIGO_PRODUTO", std::string("0")},
+            {"ID_TABELA_PCP", 0.0}};
+}
+
+template <bool direct> void BM_LotList(benchmark::State& state) {
+    fillSituations();
+    const auto params = listParams();
+    for (auto _ : state)
+        state.counters["rows"] =
+            double(direct ? runDirect(test::kLotQuery, params) : runDataLayer(test::kLotQuery, params));
+}
+BENCHMARK(BM_LotList<false>)->Name("BM_LotList_DataLayer")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LotList<true>)->Name("BM_LotList_Libpq")->Unit(benchmark::kMillisecond);
+
+template <bool direct> void BM_PreLabelsOfTheLargestLot(benchmark::State& state) {
+    const data::Params params = {{"id_lote_separacao", plant().largestLot}};
+    for (auto _ : state)
+        state.counters["rows"] = double(direct ? runDirect(test::kPreLabelQuery, params)
+                                               : runDataLayer(test::kPreLabelQuery, params));
+}
+BENCHMARK(BM_PreLabelsOfTheLargestLot<false>)->Name("BM_PreLabels_DataLayer")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreLabelsOfTheLargestLot<true>)->Name("BM_PreLabels_Libpq")->Unit(benchmark::kMillisecond);
+
+template <bool direct> void BM_PendingSamplesOfTheLargestLot(benchmark::State& state) {
+    const auto params = pendingParams();
+    for (auto _ : state)
+        state.counters["rows"] = double(direct ? runDirect(test::kPendingSamplesQuery, params)
+                                               : runDataLayer(test::kPendingSamplesQuery, params));
+}
+BENCHMARK(BM_PendingSamplesOfTheLargestLot<false>)
+    ->Name("BM_PendingSamples_DataLayer")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PendingSamplesOfTheLargestLot<true>)
+    ->Name("BM_PendingSamples_Libpq")
+    ->Unit(benchmark::kMillisecond);
+
+// The statements a connection sends, counted from libpq's trace of its messages (a simple query,
+// or the Bind of an extended one, is one statement).
+class StatementCounter {
+public:
+    explicit StatementCounter(PGconn* conn) : conn_(conn), file_(open_memstream(&buffer_, &size_)) {
+        PQtrace(conn_, file_);
+        PQsetTraceFlags(conn_, PQTRACE_SUPPRESS_TIMESTAMPS);
+    }
+    ~StatementCounter() {
+        PQuntrace(conn_);
+        std::fclose(file_);
+        std::free(buffer_);
+    }
+    std::int64_t count() {
+        std::fflush(file_);
+        const std::string trace(buffer_, size_);
+        std::int64_t statements = 0;
+        for (const char* message : {"F\t", "F "}) {
+            for (std::size_t at = trace.find(message); at != std::string::npos;
+                 at = trace.find(message, at + 1)) {
+                const std::size_t end = trace.find('\n', at);
+                const std::string line = trace.substr(at, end - at);
+                if (line.find("\tQuery") != std::string::npos || line.find(" Query") != std::string::npos ||
+                    line.find("\tBind") != std::string::npos || line.find(" Bind") != std::string::npos)
+                    ++statements;
+            }
+        }
+        return statements;
+    }
+
+private:
+    PGconn* conn_;
+    char* buffer_ = nullptr;
+    std::size_t size_ = 0;
+    FILE* file_;
+};
+
+void BM_SampleClick(benchmark::State& state) {
+    auto& p = plant();
+    ui::Application::CreateForm(lots::F_SeparacaoLotes);
+    auto* list = lots::F_SeparacaoLotes;
+    list->Show();
+    list->cmbEmpresa->SetKeyValue(p.largestLotCompany);
+    list->edtPeriodoIni->SetDate(p.largestLotDay);
+    list->edtPeriodoFin->SetDate(p.largestLotDay);
+    list->chkFechados->setChecked(true);
+    list->B_Localiza->click();
+    list->MainTable->Locate(QStringLiteral("ID_LOTE_SEPARACAO"), p.largestLot);
+    ui::testing::whileModal([&](QWidget* w) {
+        auto* detail = static_cast<lots::TF_SeparacaoLotesDetalhe*>(w);
+        ui::TGridTableView* grid = detail->grdPreEtiquetaDBTableView1;
+        ui::TGridColumn& amostra = *grid->ColumnByFieldName(QStringLiteral("AMOSTRA"));
+        detail->Q_PreEtiqueta->Locate(QStringLiteral("ID_PRE_ETIQUETA"), p.label);
+        const int row = detail->Q_PreEtiqueta->RecNo() - 1;
+        std::int64_t clicks = 0;
+        StatementCounter counter(p.module.handle());
+        for (auto _ : state) {
+            grid->ToggleCheckBox(row, amostra);
+            ++clicks;
+        }
+        state.counters["statements_per_click"] = double(counter.count()) / double(clicks);
+        detail->Close();
+    });
+    list->B_Altera->click();
+    list->Free();
+    lots::F_SeparacaoLotes = nullptr;
+    p.restoreLabel();
+}
+BENCHMARK(BM_SampleClick)->Unit(benchmark::kMicrosecond);
+
+void BM_SampleUpdateLibpq(benchmark::State& state) {
+    auto& p = plant();
+    const std::string label = std::to_string(qint64(p.label));
+    bool mark = true;
+    for (auto _ : state) {
+        const char* values[] = {mark ? "S" : "N", "2026-12-15 10:00:00", kUser, label.c_str()};
+        hostdb::pg::PgResult result(PQexecParams(p.direct.handle(),
+                                                 "UPDATE tavro_pcp.pre_etiqueta SET amostra = $1, "
+                                                 "amostra_automatica = 0, data_separacao_amostra = $2, "
+                                                 "user_separacao_amostra = $3 WHERE id_pre_etiqueta = $4",
+                                                 4, nullptr, values, nullptr, nullptr, 0));
+        if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+            throw std::runtime_error(PQresultErrorMessage(result.get()));
+        mark = !mark;
+    }
+    p.restoreLabel();
+}
+BENCHMARK(BM_SampleUpdateLibpq)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    try {
+        plant();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_postgres: %s\n", e.what());
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ui::Application::DestroyForms();
+    host::LibExit();
+    return 0;
+}

@@ -1,0 +1,125 @@
+#pragma once
+// RAII over libpq handles, and the PostgreSQL host database as a host connection. Only
+// platform/data and hostdb include <libpq-fe.h>; this header keeps it out of their users.
+
+#include "host_connection.h"
+#include "pg_catalog.h"
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct pg_result;
+using PGresult = pg_result;
+
+namespace tavro::data {
+
+struct PgResultDeleter {
+    void operator()(PGresult* result) const noexcept;
+};
+// A result owned until it goes (PQclear on every path).
+using PgResult = std::unique_ptr<PGresult, PgResultDeleter>;
+
+// The message the module reads for a failed statement: the Oracle text for the server's
+// constraint, lock, size, permission and login errors; a message already starting with "ORA-"
+// (raised by our server functions) as it stands; otherwise the server's own message. The
+// statement tells a delete from an insert when the server's words do not.
+std::string oracleMessage(const PGresult* result, std::string_view statement = {});
+
+// Runs the server's own SQL with text parameters ($1, $2, ... sent untyped; nullopt is NULL) and
+// returns its result; raises DatabaseError with the Oracle text when it fails.
+PgResult pgQuery(PGconn* connection, const std::string& sql,
+                 const std::vector<std::optional<std::string>>& params = {});
+
+// The role of a translated SET ROLE check (`SELECT ora_set_role('ROLE', ...)`): its first literal.
+std::string setRoleName(std::string_view translatedSql);
+
+// The rows of a PostgreSQL result, held whole; each value is converted only when read: numeric
+// gives an integer when integral, else a real; timestamp and date give "YYYY-MM-DD HH:MM:SS";
+// bytea gives a blob; anything else its text. Names the server gives in lower case (SELECT *) are
+// upper-cased as Oracle names them, unless the statement wrote them double-quoted.
+class PgCursor final : public HostCursor {
+public:
+    PgCursor(PgResult result, std::string_view sql);
+    int columnCount() const override { return columns_; }
+    std::string columnName(int i) const override { return names_.at(static_cast<std::size_t>(i)); }
+    std::optional<std::string> columnDeclType(int i) const override;
+    bool next() override { return ++row_ < rows_; }
+    SqlValue value(int i) const override;
+
+    enum class Kind : unsigned char { Integer, Numeric, Real, Timestamp, Date, Boolean, Bytea, Text, Other };
+
+private:
+    PgResult result_;
+    int rows_ = 0;
+    int columns_ = 0;
+    int row_ = -1;
+    std::vector<std::string> names_;
+    std::vector<Kind> kinds_;
+};
+
+class PgConnection final : public HostConnection {
+public:
+    // Opens a connection from a libpq connection string or URI; raises DatabaseError naming what
+    // failed (never the password).
+    static std::unique_ptr<PgConnection> connect(const std::string& conninfo);
+    // Works on the host's connection; it stays the host's (never closed here).
+    static std::unique_ptr<PgConnection> borrow(PGconn* connection);
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+    ~PgConnection() override;
+
+    PGconn* handle() const { return conn_; }
+    SqlTarget target() const override { return SqlTarget::Postgres; }
+    const Catalog& catalog() const override { return catalog_; }
+    PgCatalog& pgCatalog() { return catalog_; }
+    PGconn* pgHandle() const override { return conn_; }
+
+    std::unique_ptr<HostCursor> open(const TranslatedStatement& statement, const Params& params) override;
+    int execute(const TranslatedStatement& statement, const Params& params, bool keep = true) override;
+    void exec(std::string_view sql) override;
+    std::size_t preparedCount() const override { return prepared_.size(); }
+    // Forgets the prepared statements (deallocated on the server) and what the catalog read.
+    void clearStatements();
+
+    void begin() override;
+    void commit() override;
+    void rollback() override;
+    bool inTransaction() const override;
+    bool openSavepoint(const std::string& name, bool write) override;
+    void releaseSavepoint(const std::string& name, bool outermost) override;
+    void rollbackSavepoint(const std::string& name, bool outermost) noexcept override;
+
+    // Runs a translated `SELECT ora_set_role(...)`: whether the role's password holds (the server
+    // function raises ORA-01979 / ORA-01924 otherwise).
+    bool checkRole(const TranslatedStatement& statement, const Params& params);
+    // SET ROLE "ROLE" (upper case, quoted by the server's rules).
+    void setRole(const std::string& role);
+
+private:
+    PgConnection(PGconn* connection, bool owned);
+    // Runs one translated statement, inside a statement savepoint when a transaction is open: a
+    // failing statement then undoes only itself.
+    PgResult run(const TranslatedStatement& statement, const Params& params, bool keep);
+    PgResult runOnce(const TranslatedStatement& statement, const Params& params, bool keep);
+    const std::string& preparedName(const std::string& sql, const std::string& signature, int count,
+                                    const unsigned int* types);
+
+    PGconn* conn_;
+    bool owned_;
+    PgCatalog catalog_;
+    struct Prepared {
+        std::string name;
+        std::list<std::string>::iterator age;
+    };
+    std::unordered_map<std::string, Prepared> prepared_; // by text and parameter types
+    std::list<std::string> ages_;                        // most recently used first
+    std::size_t capacity_ = 512;
+};
+
+} // namespace tavro::data
