@@ -159,6 +159,13 @@ std::string resultName(const char* name, std::string_view sql) {
     return upper(text);
 }
 
+// The server writes numbers with a '.', whatever the workstation's locale (strtod would follow it).
+double realOf(const char* text, int length) {
+    double value = 0;
+    std::from_chars(text, text + length, value);
+    return value;
+}
+
 SqlValue integerOrReal(const char* text, int length) {
     const char* end = text + length;
     std::int64_t integer = 0;
@@ -169,7 +176,7 @@ SqlValue integerOrReal(const char* text, int length) {
     if (ec == std::errc() && stop != end && *stop == '.' &&
         std::all_of(stop + 1, end, [](char c) { return c == '0'; }))
         return integer;
-    return std::strtod(text, nullptr);
+    return realOf(text, length);
 }
 
 std::atomic<std::uint64_t> preparedNumber{0};
@@ -295,7 +302,7 @@ SqlValue PgCursor::value(int i) const {
     case Kind::Numeric:
         return integerOrReal(text, length);
     case Kind::Real:
-        return std::strtod(text, nullptr);
+        return realOf(text, length);
     case Kind::Timestamp:
         // "2024-05-01 10:20:30[.123][+00]": Oracle dates carry whole seconds.
         return std::string(text, static_cast<std::size_t>(std::min(length, 19)));
