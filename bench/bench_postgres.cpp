@@ -33,6 +33,7 @@
 
 #include <libpq-fe.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -45,6 +46,7 @@ namespace {
 using namespace tavro;
 
 constexpr const char* kUser = "BENCH_LOTES";
+constexpr Oid kNumericOid = 1700;
 
 std::string adminUri() {
     const char* uri = std::getenv("TAVRO_PG_ADMIN_URI");
@@ -158,8 +160,11 @@ Plant& plant() {
 std::string textOf(const data::SqlValue& v) {
     if (auto* i = std::get_if<std::int64_t>(&v))
         return std::to_string(*i);
-    if (auto* d = std::get_if<double>(&v))
-        return std::to_string(*d);
+    if (auto* d = std::get_if<double>(&v)) {
+        char buffer[64];
+        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, *d);
+        return std::string(buffer, end);
+    }
     if (auto* s = std::get_if<std::string>(&v))
         return *s;
     return {};
@@ -185,19 +190,26 @@ std::int64_t runDirect(const std::string& sql, const data::Params& params) {
     if (!cache.count(sql))
         cache[sql] = p.oracle->translator().translateUncached(sql).statements.front();
     const data::TranslatedStatement& statement = cache[sql];
+    // Typed as the data layer types them: numbers as numeric, texts untyped.
     std::vector<std::string> values;
+    std::vector<Oid> types;
     for (const std::string& name : statement.parameters) {
         std::string value;
+        Oid type = 0;
         for (const auto& [given, v] : params)
-            if (QString::fromStdString(given).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0)
+            if (QString::fromStdString(given).compare(QString::fromStdString(name), Qt::CaseInsensitive) ==
+                0) {
                 value = textOf(v);
+                type = v.index() == 1 || v.index() == 2 ? kNumericOid : 0;
+            }
         values.push_back(value);
+        types.push_back(type);
     }
     std::vector<const char*> pointers;
     for (const std::string& v : values)
         pointers.push_back(v.empty() ? nullptr : v.c_str());
     hostdb::pg::PgResult result(PQexecParams(p.direct.handle(), statement.sql.c_str(), int(pointers.size()),
-                                             nullptr, pointers.data(), nullptr, nullptr, 0));
+                                             types.data(), pointers.data(), nullptr, nullptr, 0));
     if (PQresultStatus(result.get()) != PGRES_TUPLES_OK)
         throw std::runtime_error(PQresultErrorMessage(result.get()));
     const int rows = PQntuples(result.get());

@@ -99,6 +99,12 @@ void changeLimits(lots::TF_SeparacaoLotes* list, int lot, int base, const QStrin
     EXPECT_EQ(errors.texts(), QStringList());
 }
 
+// Whether the process has ended (it may have ended while this workstation was busy: its end is then
+// already known).
+bool finished(QProcess& process) {
+    return process.state() == QProcess::NotRunning || process.waitForFinished(60000);
+}
+
 class TwoWorkstations : public test::LotScreenTest {
 protected:
     // The other workstation: this program again, running SecondWorkstation.DISABLED_Works with the
@@ -149,7 +155,7 @@ TEST_P(TwoWorkstations, MarkingSamplesOfOneLotAtOnceLosesNoMark) {
     auto other = startOther(QStringLiteral("marks"));
     auto* list = showList();
     markHalf(list, 1, sync(), true);
-    ASSERT_TRUE(other->waitForFinished(60000));
+    ASSERT_TRUE(finished(*other));
     EXPECT_EQ(other->exitCode(), 0);
 
     EXPECT_EQ(
@@ -171,7 +177,7 @@ TEST_P(TwoWorkstations, ChangingLimitsOfDifferentLotsAtOnceLosesNeither) {
     auto other = startOther(QStringLiteral("limits"));
     auto* list = showList();
     changeLimits(list, 1000, 1200, sync(), true);
-    ASSERT_TRUE(other->waitForFinished(60000));
+    ASSERT_TRUE(finished(*other));
     EXPECT_EQ(other->exitCode(), 0);
     EXPECT_EQ(limitOf(1000), std::to_string(1200 + kRounds) + "|OPERADOR");
     EXPECT_EQ(limitOf(1001), std::to_string(600 + kRounds) + "|OPERADOR");
@@ -235,7 +241,7 @@ TEST_P(TwoWorkstations, AWorkstationKilledInTheMiddleOfASaveLeavesNothingOfIt) {
     // The other's change is written but not committed: nobody else sees it.
     EXPECT_EQ(limitOf(1001), "500|~");
     other->kill();
-    ASSERT_TRUE(other->waitForFinished(30000));
+    ASSERT_TRUE(finished(*other));
 
     EXPECT_EQ(limitOf(1001), "500|~") << "nothing of the killed save is kept";
     // Nor is its lock: this workstation saves the same lot at once.
