@@ -37,9 +37,9 @@ struct SqlScript {
 std::span<const SqlScript> schemaScripts();
 
 // Runs every script in name order in one transaction on a connection of the database's
-// administrator (texts in UTF-8, whatever the connection's client encoding). A database that already has the schema is refused ("database \"x\" already has
-// the host database schema"). Throws data::DatabaseError with the server's message (and the
-// script's name).
+// administrator (texts in UTF-8, whatever the connection's client encoding). A database that already has the
+// schema is refused ("database \"x\" already has the host database schema"). Throws data::DatabaseError with
+// the server's message (and the script's name).
 void createSchema(PGconn* admin);
 
 // Whether the connection's database has the host database schema.
