@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A throwaway PostgreSQL cluster for tests and benchmarks, in a folder of its own, listening on
-# 127.0.0.1 only. Its superuser "postgres" logs in with the password in DIR/superuser.password
+# 127.0.0.1 only (no Unix socket: a deep folder would pass the socket path's length limit). Its
+# superuser "postgres" logs in with the password in DIR/superuser.password
 # (scram-sha-256); fsync is off, since the cluster is thrown away.
 #
 #   scripts/pg-cluster.sh start DIR [PORT]   creates the cluster when DIR holds none, starts it and
@@ -29,7 +30,7 @@ start)
         cat >>"$dir/data/postgresql.conf" <<CONF
 listen_addresses = '127.0.0.1'
 port = $port
-unix_socket_directories = '$dir'
+unix_socket_directories = ''
 fsync = off
 synchronous_commit = off
 full_page_writes = off

@@ -22,6 +22,7 @@ constexpr const char* kSessionSetup = R"SQL(
 SET search_path = tavro_ora;
 SET lock_timeout = '5s';
 SET datestyle = 'ISO, DMY';
+SET standard_conforming_strings = on;
 SELECT set_config(name, coalesce(current_setting(name, true), value), false)
   FROM (VALUES ('tavro.nls_date_format', 'DD/MM/YYYY'),
                ('tavro.nls_numeric_characters', ',.'),
@@ -277,8 +278,9 @@ void createUser(PGconn* admin, const std::string& user, const std::string& passw
                 exec(admin, "GRANT " + writes + " ON ALL TABLES IN SCHEMA " + std::string(kBusinessSchemas) +
                                 " TO " + role);
                 // The users of the application are kept by the administrator alone.
-                exec(admin,
-                     "REVOKE INSERT, UPDATE, DELETE ON tavro.usuario, tavro.usuario_empresa FROM " + role);
+                exec(admin, "REVOKE INSERT, UPDATE, DELETE ON tavro.usuario, tavro.usuario_empresa, "
+                            "tavro.empresas_permitidas FROM " +
+                                role);
             }
             if (!scalar(admin,
                         "SELECT 1 FROM pg_catalog.pg_auth_members m "

@@ -30,18 +30,32 @@ Cursor OracleConnection::open(std::string_view oracleSql, const Params& params) 
 
 // SET ROLE on PostgreSQL: the role's password is checked by the server function; when it holds,
 // the session takes the role itself (the server has no password-protected roles).
-int OracleConnection::setRole(const Translation& translation, const Params& params) {
-    const TranslatedStatement& check = translation.statements.front();
+int OracleConnection::setRole(const Translation& translation) {
+    // The role and its password reach the server as bound values, never in the statement's text,
+    // which the server may show to others (pg_stat_activity) or write to its log.
+    const TranslatedStatement& translated = translation.statements.front();
+    const std::size_t open = translated.sql.find('(');
+    const auto literals =
+        open == std::string::npos ? std::vector<std::string>() : quotedLiterals(translated.sql.substr(open));
+    if (literals.empty())
+        return 0;
+    const bool withPassword = literals.size() > 1;
+    const TranslatedStatement check{withPassword ? "SELECT ora_set_role($1, $2)" : "SELECT ora_set_role($1)",
+                                    withPassword ? std::vector<std::string>{"ROLE", "PASSWORD"}
+                                                 : std::vector<std::string>{"ROLE"}};
+    Params bound{{"ROLE", literals[0]}};
+    if (withPassword)
+        bound.emplace_back("PASSWORD", literals[1]);
     auto& pg = static_cast<PgConnection&>(*host_);
-    if (pg.checkRole(check, params))
-        pg.setRole(setRoleName(check.sql));
+    if (pg.checkRole(check, bound))
+        pg.setRole(literals[0]);
     return 0;
 }
 
 int OracleConnection::execute(std::string_view oracleSql, const Params& params) {
     auto translation = translator_.translate(oracleSql);
     if (translation->kind == Translation::Kind::SetRole && host_->target() == SqlTarget::Postgres)
-        return setRole(*translation, params);
+        return setRole(*translation);
     if (translation->kind != Translation::Kind::Block) {
         int changes = 0;
         for (const auto& translated : translation->statements)

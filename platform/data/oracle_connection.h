@@ -38,7 +38,7 @@ public:
     StatementCache& statements();
 
 private:
-    int setRole(const Translation& translation, const Params& params);
+    int setRole(const Translation& translation);
     std::unique_ptr<HostConnection> host_;
     Translator translator_;
 };

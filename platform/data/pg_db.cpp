@@ -238,26 +238,32 @@ PgResult pgQuery(PGconn* connection, const std::string& sql,
     return result;
 }
 
-std::string setRoleName(std::string_view sql) {
-    std::size_t p = sql.find('(');
-    if (p == std::string_view::npos)
-        return {};
-    p = sql.find('\'', p);
-    if (p == std::string_view::npos)
-        return {};
-    std::string role;
-    for (++p; p < sql.size(); ++p) {
-        if (sql[p] == '\'') {
-            if (p + 1 < sql.size() && sql[p + 1] == '\'') {
-                role += '\'';
-                ++p;
-                continue;
+std::vector<std::string> quotedLiterals(std::string_view sql) {
+    std::vector<std::string> literals;
+    for (std::size_t p = sql.find('\''); p != std::string_view::npos; p = sql.find('\'', p + 1)) {
+        std::string literal;
+        for (++p; p < sql.size(); ++p) {
+            if (sql[p] == '\'') {
+                if (p + 1 < sql.size() && sql[p + 1] == '\'') {
+                    literal += '\'';
+                    ++p;
+                    continue;
+                }
+                break;
             }
-            break;
+            literal += sql[p];
         }
-        role += sql[p];
+        literals.push_back(std::move(literal));
     }
-    return role;
+    return literals;
+}
+
+std::string setRoleName(std::string_view sql) {
+    const std::size_t open = sql.find('(');
+    if (open == std::string_view::npos)
+        return {};
+    const auto literals = quotedLiterals(sql.substr(open));
+    return literals.empty() ? std::string() : literals.front();
 }
 
 // ---------------------------------------------------------------- cursor
@@ -463,8 +469,25 @@ PgResult PgConnection::runOnce(const TranslatedStatement& statement, const Param
     return result;
 }
 
+namespace {
+
+// A statement that ends or marks the transaction itself: it runs as it is, outside the statement's
+// own savepoint (which it would release or leave behind).
+bool controlsTransaction(std::string_view sql) {
+    const std::size_t start = sql.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos)
+        return false;
+    std::string word;
+    for (std::size_t i = start; i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])); ++i)
+        word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i])));
+    return word == "SAVEPOINT" || word == "ROLLBACK" || word == "RELEASE" || word == "COMMIT" ||
+           word == "BEGIN" || word == "END" || word == "START";
+}
+
+} // namespace
+
 PgResult PgConnection::run(const TranslatedStatement& statement, const Params& params, bool keep) {
-    if (PQtransactionStatus(conn_) != PQTRANS_INTRANS)
+    if (PQtransactionStatus(conn_) != PQTRANS_INTRANS || controlsTransaction(statement.sql))
         return runOnce(statement, params, keep);
     exec("SAVEPOINT tavro_statement");
     PgResult result;

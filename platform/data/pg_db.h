@@ -38,6 +38,8 @@ PgResult pgQuery(PGconn* connection, const std::string& sql,
 
 // The role of a translated SET ROLE check (`SELECT ora_set_role('ROLE', ...)`): its first literal.
 std::string setRoleName(std::string_view translatedSql);
+// The texts of the single-quoted literals of a statement, in order (doubled quotes undone).
+std::vector<std::string> quotedLiterals(std::string_view sql);
 
 // The rows of a PostgreSQL result, held whole; each value is converted only when read: numeric
 // gives an integer when integral, else a real; timestamp and date give "YYYY-MM-DD HH:MM:SS";

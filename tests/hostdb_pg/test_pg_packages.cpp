@@ -323,6 +323,10 @@ TEST_F(PgPackagesTest, SetRoleNeedsTheRolePassword) {
     // A role kept without a password still needs the membership.
     EXPECT_EQ(errorOf(papel.handle(), "SELECT ora_set_role('PKG_OPERADOR')"),
               "ORA-01924: role 'PKG_OPERADOR' not granted or does not exist");
+    // Only a member may try a role's password: anyone else learns nothing of a guess.
+    pg::setRolePassword(db.admin(), "PKG_OPERADOR", "Senha-Do-Papel-9");
+    EXPECT_EQ(errorOf(papel.handle(), "SELECT ora_set_role('PKG_OPERADOR', 'Senha-Do-Papel-9')"),
+              "ORA-01924: role 'PKG_OPERADOR' not granted or does not exist");
     EXPECT_EQ(value(papel.handle(), "SELECT current_user"), kPapel);
 
     EXPECT_EQ(value(papel.handle(), "SELECT ora_set_role(' tavro_user ', $1)", {kRolePassword}), "t");

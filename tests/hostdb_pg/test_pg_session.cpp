@@ -99,6 +99,12 @@ TEST(PgSession, RightsBecomeGrants) {
               "");
     EXPECT_EQ(failure([&] { pg::exec(role.handle(), "DELETE FROM tavro.usuario_empresa"); }),
               "permission denied for table usuario_empresa");
+    // Nor through the view of the permitted companies, by either kind of user.
+    const std::string widen = "UPDATE tavro.empresas_permitidas SET codigo_empresa = 2";
+    EXPECT_EQ(failure([&] { pg::exec(role.handle(), widen); }),
+              "permission denied for view empresas_permitidas");
+    EXPECT_EQ(failure([&] { pg::exec(direct.handle(), widen); }),
+              "permission denied for view empresas_permitidas");
 }
 
 TEST(PgSession, OpenNamesWhatIsWrong) {

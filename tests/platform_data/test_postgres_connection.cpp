@@ -318,6 +318,23 @@ TEST_F(PostgresConnection, AFailingStatementRollsBackOnlyItself) {
     EXPECT_EQ(pg->preparedCount(), 3u); // the insert, the delete and the check
 }
 
+// The session's own savepoints, and its COMMIT, run as they are inside a transaction: the
+// statement's savepoint never releases or outlives them.
+TEST_F(PostgresConnection, TheSessionsOwnSavepointsHoldInsideATransaction) {
+    pg->exec("ROLLBACK");
+    auto insert = statement("INSERT INTO tavro_pcp.lote (id, nome) VALUES ($1, $2)", {"ID", "NOME"});
+    pg->execute(statement("BEGIN"), {});
+    EXPECT_EQ(pg->execute(insert, {{"id", 4.0}, {"nome", std::string("D")}}), 1);
+    pg->execute(statement("SAVEPOINT antes_do_e"), {});
+    EXPECT_EQ(pg->execute(insert, {{"id", 5.0}, {"nome", std::string("E")}}), 1);
+    pg->execute(statement("ROLLBACK TO SAVEPOINT antes_do_e"), {});
+    EXPECT_EQ(pg->execute(insert, {{"id", 6.0}, {"nome", std::string("F")}}), 1);
+    pg->execute(statement("COMMIT"), {});
+    EXPECT_FALSE(pg->inTransaction());
+    EXPECT_EQ(scalar("SELECT string_agg(nome, ',' ORDER BY id) FROM tavro_pcp.lote"), "A,B,C,D,F");
+    EXPECT_EQ(pg->execute(statement("DELETE FROM tavro_pcp.lote WHERE id >= $1", {"ID"}), {{"id", 4.0}}), 2);
+}
+
 // Two queries read side by side while a change is written between them: each keeps the rows it
 // was opened on.
 TEST_F(PostgresConnection, TwoCursorsOpenWithAnUpdateBetweenThem) {
@@ -353,6 +370,12 @@ TEST_F(PostgresConnection, SetRoleTakesTheRoleOnlyWithItsPassword) {
         EXPECT_EQ(std::string(error.what()).substr(0, 9), "ORA-01979");
         EXPECT_EQ(std::string(error.what()).find("errada"), std::string::npos);
     }
+    // The password went as a bound value: what the server shows of the session (and would log of
+    // the failed statement) does not hold it.
+    PgResult shown = pgQuery(pg->handle(), "SELECT query FROM pg_stat_activity WHERE pid = " +
+                                               std::to_string(PQbackendPID(host.handle())));
+    ASSERT_EQ(PQntuples(shown.get()), 1);
+    EXPECT_EQ(std::string(PQgetvalue(shown.get(), 0, 0)).find("errada"), std::string::npos);
     PgResult still = pgQuery(host.handle(), "SELECT current_user");
     EXPECT_EQ(std::string(PQgetvalue(still.get(), 0, 0)), admin);
     EXPECT_EQ(host.preparedCount(), 0u); // a text with a password is never kept

@@ -311,4 +311,6 @@ $$;
 GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA tavro, tavro_fis, tavro_pcp, tavro_ven, tavro_pec, tavro_mat
     TO "TAVRO_USER";
 -- The users of the application are kept by the administrator alone.
-REVOKE INSERT, UPDATE, DELETE ON tavro.usuario, tavro.usuario_empresa FROM "TAVRO_USER";
+-- The users of the application, and the companies each may work for, are kept by the
+-- administrator alone (the view of the permitted companies could be written through).
+REVOKE INSERT, UPDATE, DELETE ON tavro.usuario, tavro.usuario_empresa, tavro.empresas_permitidas FROM "TAVRO_USER";

@@ -104,14 +104,16 @@ BEGIN
     IF name = '' OR NOT EXISTS (SELECT 1 FROM pg_catalog.pg_roles r WHERE r.rolname = name) THEN
         RAISE EXCEPTION 'ORA-01919: role ''%'' does not exist', name;
     END IF;
+    -- Only a member may try the password: nobody else learns whether a guess was right, or makes
+    -- the server compute digests for nothing.
+    IF NOT pg_catalog.pg_has_role(session_user, name, 'MEMBER') THEN
+        RAISE EXCEPTION 'ORA-01924: role ''%'' not granted or does not exist', name
+            USING ERRCODE = 'insufficient_privilege';
+    END IF;
     SELECT p.hash, p.salt INTO stored FROM sys.role_passwords p WHERE p.role = name;
     IF FOUND AND stored.hash IS NOT NULL
        AND NOT sys.password_matches(password, stored.hash, stored.salt) THEN
         RAISE EXCEPTION 'ORA-01979: missing or invalid password for role ''%''', name
-            USING ERRCODE = 'insufficient_privilege';
-    END IF;
-    IF NOT pg_catalog.pg_has_role(session_user, name, 'MEMBER') THEN
-        RAISE EXCEPTION 'ORA-01924: role ''%'' not granted or does not exist', name
             USING ERRCODE = 'insufficient_privilege';
     END IF;
     RETURN true;
