@@ -74,9 +74,7 @@ std::pair<std::string, std::string> pgTableOf(std::string_view oneFileName) {
 struct PgCatalog::Data {
     std::mutex mutex;
     bool routinesRead = false;
-    std::unordered_map<std::string, RoutineInfo> packaged;   // OWNER.PACKAGE.NAME
-    std::unordered_map<std::string, RoutineInfo> anySchema;  // PACKAGE.NAME
-    std::unordered_map<std::string, RoutineInfo> standAlone; // OWNER.NAME
+    RoutineIndex routines;
     std::unordered_map<std::string, std::unordered_map<std::string, ColumnKind>> tables;
 };
 
@@ -87,9 +85,7 @@ PgCatalog::~PgCatalog() = default;
 void PgCatalog::clear() {
     std::lock_guard lock(data_->mutex);
     data_->routinesRead = false;
-    data_->packaged.clear();
-    data_->anySchema.clear();
-    data_->standAlone.clear();
+    data_->routines.clear();
     data_->tables.clear();
 }
 
@@ -112,25 +108,10 @@ std::optional<RoutineInfo> PgCatalog::routine(std::string_view schema, std::stri
             const std::string objectName = text(result.get(), row, 1);
             const std::string procedure = text(result.get(), row, 2);
             RoutineInfo info{text(result.get(), row, 4), text(result.get(), row, 3) != "PROCEDURE"};
-            if (objectName.empty()) {
-                data_->standAlone.emplace(owner + "." + procedure, info);
-            } else {
-                data_->packaged.emplace(owner + "." + objectName + "." + procedure, info);
-                data_->anySchema.emplace(objectName + "." + procedure, info);
-            }
+            data_->routines.add(owner, objectName, procedure, info);
         }
     }
-    const std::string key = schema.empty() ? std::string(package) + "." + std::string(name)
-                            : package.empty()
-                                ? std::string(schema) + "." + std::string(name)
-                                : std::string(schema) + "." + std::string(package) + "." + std::string(name);
-    const auto& map = schema.empty()    ? data_->anySchema
-                      : package.empty() ? data_->standAlone
-                                        : data_->packaged;
-    auto found = map.find(key);
-    if (found == map.end())
-        return std::nullopt;
-    return found->second;
+    return data_->routines.find(schema, package, name);
 }
 
 ColumnKind PgCatalog::columnKind(std::string_view table, std::string_view column) const {

@@ -1,7 +1,7 @@
 // What the translation reads of a SQLite host database: its routine catalog and column types.
 
-#include "oracle_dialect.h"
 #include "sqlite_catalog.h"
+#include "oracle_dialect.h"
 #include "translate_tokens.h"
 
 #include <sqlite3.h>
@@ -15,9 +15,7 @@ namespace tavro::data {
 struct SqliteCatalog::Data {
     std::mutex mutex;
     bool routinesRead = false;
-    std::unordered_map<std::string, RoutineInfo> packaged;   // OWNER.PACKAGE.NAME
-    std::unordered_map<std::string, RoutineInfo> anySchema;  // PACKAGE.NAME
-    std::unordered_map<std::string, RoutineInfo> standAlone; // OWNER.NAME
+    RoutineIndex routines;
     std::unordered_map<std::string, std::unordered_map<std::string, ColumnKind>> tables;
 };
 
@@ -65,27 +63,12 @@ std::optional<RoutineInfo> SqliteCatalog::routine(std::string_view schema, std::
                 const unsigned char* sqlName = sqlite3_column_text(statement, 4);
                 RoutineInfo info{sqlName ? reinterpret_cast<const char*>(sqlName) : "",
                                  text(statement, 3) != "PROCEDURE"};
-                if (objectName.empty()) {
-                    data_->standAlone.emplace(owner + "." + procedure, info);
-                } else {
-                    data_->packaged.emplace(owner + "." + objectName + "." + procedure, info);
-                    data_->anySchema.emplace(objectName + "." + procedure, info);
-                }
+                data_->routines.add(owner, objectName, procedure, info);
             }
         }
         sqlite3_finalize(statement);
     }
-    const std::string key = schema.empty() ? std::string(package) + "." + std::string(name)
-                            : package.empty()
-                                ? std::string(schema) + "." + std::string(name)
-                                : std::string(schema) + "." + std::string(package) + "." + std::string(name);
-    const auto& map = schema.empty()    ? data_->anySchema
-                      : package.empty() ? data_->standAlone
-                                        : data_->packaged;
-    auto found = map.find(key);
-    if (found == map.end())
-        return std::nullopt;
-    return found->second;
+    return data_->routines.find(schema, package, name);
 }
 
 ColumnKind SqliteCatalog::columnKind(std::string_view table, std::string_view column) const {

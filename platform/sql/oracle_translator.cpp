@@ -11,6 +11,35 @@ bool Catalog::isSchema(std::string_view schema) const {
     return std::find(dialect::kSchemas.begin(), dialect::kSchemas.end(), schema) != dialect::kSchemas.end();
 }
 
+void RoutineIndex::add(const std::string& owner, const std::string& package, const std::string& name,
+                       const RoutineInfo& info) {
+    if (package.empty()) {
+        standAlone_.emplace(owner + "." + name, info);
+    } else {
+        packaged_.emplace(owner + "." + package + "." + name, info);
+        anySchema_.emplace(package + "." + name, info);
+    }
+}
+
+std::optional<RoutineInfo> RoutineIndex::find(std::string_view schema, std::string_view package,
+                                              std::string_view name) const {
+    const std::string key = schema.empty() ? std::string(package) + "." + std::string(name)
+                            : package.empty()
+                                ? std::string(schema) + "." + std::string(name)
+                                : std::string(schema) + "." + std::string(package) + "." + std::string(name);
+    const auto& map = schema.empty() ? anySchema_ : package.empty() ? standAlone_ : packaged_;
+    const auto found = map.find(key);
+    if (found == map.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void RoutineIndex::clear() {
+    packaged_.clear();
+    anySchema_.clear();
+    standAlone_.clear();
+}
+
 Translator::Translator(const Catalog& catalog, SqlTarget target, std::size_t cacheCapacity)
     : catalog_(catalog), target_(target), capacity_(cacheCapacity) {}
 

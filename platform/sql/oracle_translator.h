@@ -27,6 +27,23 @@ struct RoutineInfo {
     bool isFunction = true;
 };
 
+// The stored routines of a database by the names a statement may call them by: OWNER.PACKAGE.NAME
+// and PACKAGE.NAME for a package's routine, OWNER.NAME for a stand-alone one (all upper case).
+class RoutineIndex {
+public:
+    // `package` empty: a stand-alone routine.
+    void add(const std::string& owner, const std::string& package, const std::string& name,
+             const RoutineInfo& info);
+    std::optional<RoutineInfo> find(std::string_view schema, std::string_view package,
+                                    std::string_view name) const;
+    void clear();
+
+private:
+    std::unordered_map<std::string, RoutineInfo> packaged_;
+    std::unordered_map<std::string, RoutineInfo> anySchema_;
+    std::unordered_map<std::string, RoutineInfo> standAlone_;
+};
+
 enum class ColumnKind { Unknown, Number, Date, Text, Blob };
 
 // What the translation needs to know of the database it translates for.
