@@ -8,6 +8,7 @@
 #include "demo_data.h"
 #include "hostdb.h"
 #include "module_entry.h"
+#include "pg_fixture.h"
 #include "pg_hostdb.h"
 
 #include <QFileInfo>
@@ -41,20 +42,6 @@ std::string env(const char* name) {
     return value ? value : "";
 }
 
-// The administrator's URI with another database in it (the admin URI ends in "/dbname").
-std::string withDatabase(const std::string& adminUri, const std::string& database) {
-    const auto slash = adminUri.find('/', adminUri.find("://") + 3);
-    return adminUri.substr(0, slash) + "/" + database;
-}
-
-// The same URI without its user.
-std::string withoutUser(const std::string& uri) {
-    const auto scheme = uri.find("://") + 3;
-    const auto at = uri.find('@', scheme);
-    const auto slash = uri.find('/', scheme);
-    return at == std::string::npos || at > slash ? uri : uri.substr(0, scheme) + uri.substr(at + 1);
-}
-
 tavro::hostdb::DemoOptions demoOptions() {
     tavro::hostdb::DemoOptions demo;
     demo.seed = 7;
@@ -85,8 +72,8 @@ public:
     }
     ~ServerDatabase() { maintenance("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)"); }
     const std::string& name() const { return name_; }
-    std::string adminUri() const { return withDatabase(adminUri_, name_); }
-    std::string uri() const { return withoutUser(adminUri()); }
+    std::string adminUri() const { return tavro::test::pgUri(name_); }
+    std::string uri() const { return tavro::test::pgUriWithoutUser(name_); }
 
 private:
     void maintenance(const std::string& sql) const {
@@ -172,7 +159,7 @@ TEST_F(HostPostgres, AConnectionFaultIsOneLineNamingItWithoutThePassword) {
         {"an unreachable server", "postgresql://postgres@127.0.0.1:1/postgres", adminPassword,
          "cannot reach the database server at 127.0.0.1:1"},
         {"a wrong password", empty.adminUri(), "Wr0ng-Host-Senha", "ORA-01017: invalid username/password"},
-        {"a missing database", withDatabase(adminUri, "no_such_database"), adminPassword,
+        {"a missing database", tavro::test::pgUri("no_such_database"), adminPassword,
          "database \"no_such_database\" does not exist on the database server at"},
         {"a database without the host schema", empty.adminUri(), adminPassword,
          "database \"" + empty.name() + "\" at 127.0.0.1:" + port + " has no host database schema"},

@@ -143,6 +143,11 @@ std::string pgUri(const std::string& database, const std::string& user) {
            parts.port + "/" + percentEncoded(database);
 }
 
+std::string pgUriWithoutUser(const std::string& database) {
+    const ServerParts parts = serverParts();
+    return "postgresql://" + parts.host + ":" + parts.port + "/" + percentEncoded(database);
+}
+
 PGconn* pgConnect(const std::string& uri) {
     const char* const keywords[] = {"client_encoding", "dbname", nullptr};
     const char* const values[] = {"UTF8", uri.c_str(), nullptr};

@@ -37,6 +37,8 @@ std::string pgAdminUri();
 std::string pgServerAddress();
 // The URI of another database (and optionally another user) on the same server.
 std::string pgUri(const std::string& database, const std::string& user = {});
+// The URI of a database on the same server naming no user (the program's --user names it).
+std::string pgUriWithoutUser(const std::string& database);
 // Opens a connection to `uri`; throws std::runtime_error with libpq's message on failure.
 PGconn* pgConnect(const std::string& uri);
 // Runs statements on a connection; throws std::runtime_error with the server's message.

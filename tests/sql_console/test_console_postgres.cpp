@@ -4,6 +4,7 @@
 
 #include "console.h"
 #include "credentials.h"
+#include "pg_fixture.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -26,20 +27,6 @@ std::string env(const char* name) {
     return value ? value : "";
 }
 
-// The administrator's URI with another database in it (the admin URI ends in "/dbname").
-std::string withDatabase(const std::string& adminUri, const std::string& database) {
-    const auto slash = adminUri.find('/', adminUri.find("://") + 3);
-    return adminUri.substr(0, slash) + "/" + database;
-}
-
-// The same URI without its user ("postgresql://postgres@host..." -> "postgresql://host...").
-std::string withoutUser(const std::string& uri) {
-    const auto scheme = uri.find("://") + 3;
-    const auto at = uri.find('@', scheme);
-    const auto slash = uri.find('/', scheme);
-    return at == std::string::npos || at > slash ? uri : uri.substr(0, scheme) + uri.substr(at + 1);
-}
-
 // An empty database on the test server, dropped at the end.
 class ScratchDatabase {
 public:
@@ -52,9 +39,9 @@ public:
     ~ScratchDatabase() { exec("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)"); }
     const std::string& name() const { return name_; }
     // The administrator's URI of this database.
-    std::string adminUri() const { return withDatabase(adminUri_, name_); }
+    std::string adminUri() const { return tavro::test::pgUri(name_); }
     // The database's URI without a user: the console's --user names the module user.
-    std::string uri() const { return withoutUser(adminUri()); }
+    std::string uri() const { return tavro::test::pgUriWithoutUser(name_); }
 
 private:
     void exec(const std::string& sql) const {
@@ -151,7 +138,7 @@ TEST_F(ConsolePostgres, AConnectionFaultIsOneLineNamingItWithoutThePassword) {
         {"an unreachable server", "postgresql://postgres@127.0.0.1:1/postgres", adminPassword,
          "cannot reach the database server at 127.0.0.1:1"},
         {"a wrong password", empty.adminUri(), wrong, "ORA-01017: invalid username/password; logon denied"},
-        {"a missing database", withDatabase(adminUri, "no_such_database"), adminPassword,
+        {"a missing database", tavro::test::pgUri("no_such_database"), adminPassword,
          "database \"no_such_database\" does not exist on the database server at"},
         {"a database without the host schema", empty.adminUri(), adminPassword,
          "database \"" + empty.name() + "\" at 127.0.0.1:" + port + " has no host database schema"},
