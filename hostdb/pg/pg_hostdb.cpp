@@ -7,7 +7,9 @@
 #include <QByteArray>
 #include <QTimeZone>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace tavro::hostdb::pg {
 
@@ -81,6 +83,43 @@ std::string databaseName(PGconn* conn) {
 
 bool roleExists(PGconn* admin, const std::string& role) {
     return scalar(admin, "SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = $1", {role}).has_value();
+}
+
+// Roles are shared by every database of the server: a change to one may meet another database's
+// setup changing the same role at the same moment, which the server refuses with "tuple
+// concurrently updated" (or a duplicate membership row) instead of waiting. The change, made in a
+// transaction of its own, is then made again after a short pause.
+template <typename Change> void changeSharedRole(Change&& change) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            change();
+            return;
+        } catch (const data::DatabaseError& error) {
+            const std::string message = error.what();
+            const bool concurrent = message.find("tuple concurrently updated") != std::string::npos ||
+                                    message.find("pg_auth_members") != std::string::npos;
+            if (!concurrent || attempt == 20)
+                throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
+        }
+    }
+}
+
+// " PASSWORD '<verifier>'": the server receives only the verifier, made here in the server's
+// password encryption.
+std::string passwordClause(PGconn* admin, const std::string& role, const std::string& password) {
+    char* verifier = PQencryptPasswordConn(admin, password.c_str(), role.c_str(), nullptr);
+    if (verifier == nullptr)
+        throw data::DatabaseError(errorMessage(admin));
+    std::string clause;
+    try {
+        clause = " PASSWORD " + quoteLiteral(admin, verifier);
+    } catch (...) {
+        PQfreemem(verifier);
+        throw;
+    }
+    PQfreemem(verifier);
+    return clause;
 }
 
 // Creates a role when the server has none of that name (roles are shared by every database of the
@@ -231,18 +270,7 @@ void createUser(PGconn* admin, const std::string& user, const std::string& passw
     if (scalar(admin, "SELECT 1 FROM sys.dba_users WHERE username = $1", {name}))
         throw data::DatabaseError("ORA-01920: user name '" + name +
                                   "' conflicts with another user or role name");
-    // The server receives only the verifier, made here in the server's password encryption.
-    char* verifier = PQencryptPasswordConn(admin, password.c_str(), name.c_str(), nullptr);
-    if (verifier == nullptr)
-        throw data::DatabaseError(errorMessage(admin));
-    std::string passwordClause;
-    try {
-        passwordClause = " PASSWORD " + quoteLiteral(admin, verifier);
-    } catch (...) {
-        PQfreemem(verifier);
-        throw;
-    }
-    PQfreemem(verifier);
+    const std::string loginPassword = passwordClause(admin, name, password);
 
     ensureRole(admin, "TAVRO_USER", "NOLOGIN");
     ensureRole(admin, name, "LOGIN NOINHERIT");
@@ -254,52 +282,48 @@ void createUser(PGconn* admin, const std::string& user, const std::string& passw
             if (!denied)
                 writes += (writes.empty() ? "" : ", ") + std::string(privilege);
     }
-    // The role is shared by every database of the server: another database's setup may change it
-    // at the same moment ("tuple concurrently updated"); the whole change is then made again.
-    for (int attempt = 1;; ++attempt) {
-        try {
-            PgTransaction transaction(admin);
-            exec(admin, "SET LOCAL client_encoding = 'UTF8'");
-            exec(admin, "INSERT INTO sys.dba_users (username, created) VALUES ($1, localtimestamp(0))",
-                 {name});
+    changeSharedRole([&] {
+        PgTransaction transaction(admin);
+        exec(admin, "SET LOCAL client_encoding = 'UTF8'");
+        exec(admin, "INSERT INTO sys.dba_users (username, created) VALUES ($1, localtimestamp(0))", {name});
+        exec(admin,
+             "INSERT INTO tavro.usuario (usuario, nome, no_insert, no_update, no_delete) "
+             "VALUES ($1, $2, $3, $4, $5)",
+             {name, fullName.empty() ? std::nullopt : std::optional<std::string>(fullName),
+              rights.noInsert ? "1" : "0", rights.noUpdate ? "1" : "0", rights.noDelete ? "1" : "0"});
+        for (int company : companies)
             exec(admin,
-                 "INSERT INTO tavro.usuario (usuario, nome, no_insert, no_update, no_delete) "
-                 "VALUES ($1, $2, $3, $4, $5)",
-                 {name, fullName.empty() ? std::nullopt : std::optional<std::string>(fullName),
-                  rights.noInsert ? "1" : "0", rights.noUpdate ? "1" : "0", rights.noDelete ? "1" : "0"});
-            for (int company : companies)
-                exec(admin,
-                     "INSERT INTO tavro.usuario_empresa (usuario, codigo_empresa) VALUES ($1, $2) "
-                     "ON CONFLICT DO NOTHING",
-                     {name, std::to_string(company)});
-            exec(admin,
-                 "GRANT SELECT ON ALL TABLES IN SCHEMA " + std::string(kBusinessSchemas) + " TO " + role);
-            if (!writes.empty()) {
-                exec(admin, "GRANT " + writes + " ON ALL TABLES IN SCHEMA " + std::string(kBusinessSchemas) +
-                                " TO " + role);
-                // The users of the application are kept by the administrator alone.
-                exec(admin, "REVOKE INSERT, UPDATE, DELETE ON tavro.usuario, tavro.usuario_empresa, "
-                            "tavro.empresas_permitidas FROM " +
-                                role);
-            }
-            if (!scalar(admin,
-                        "SELECT 1 FROM pg_catalog.pg_auth_members m "
-                        "JOIN pg_catalog.pg_roles r ON r.oid = m.roleid JOIN pg_catalog.pg_roles u ON u.oid "
-                        "= m.member "
-                        "WHERE r.rolname = 'TAVRO_USER' AND u.rolname = $1",
-                        {name}))
-                exec(admin, "GRANT \"TAVRO_USER\" TO " + role);
-            exec(admin, "ALTER ROLE " + role + " LOGIN NOINHERIT" + passwordClause);
-            transaction.commit();
-            return;
-        } catch (const data::DatabaseError& error) {
-            const std::string message = error.what();
-            const bool concurrent = message.find("tuple concurrently updated") != std::string::npos ||
-                                    message.find("pg_auth_members") != std::string::npos;
-            if (!concurrent || attempt == 5)
-                throw;
+                 "INSERT INTO tavro.usuario_empresa (usuario, codigo_empresa) VALUES ($1, $2) "
+                 "ON CONFLICT DO NOTHING",
+                 {name, std::to_string(company)});
+        exec(admin, "GRANT SELECT ON ALL TABLES IN SCHEMA " + std::string(kBusinessSchemas) + " TO " + role);
+        if (!writes.empty()) {
+            exec(admin, "GRANT " + writes + " ON ALL TABLES IN SCHEMA " + std::string(kBusinessSchemas) +
+                            " TO " + role);
+            // The users of the application are kept by the administrator alone.
+            exec(admin, "REVOKE INSERT, UPDATE, DELETE ON tavro.usuario, tavro.usuario_empresa, "
+                        "tavro.empresas_permitidas FROM " +
+                            role);
         }
-    }
+        if (!scalar(admin,
+                    "SELECT 1 FROM pg_catalog.pg_auth_members m "
+                    "JOIN pg_catalog.pg_roles r ON r.oid = m.roleid JOIN pg_catalog.pg_roles u ON u.oid "
+                    "= m.member "
+                    "WHERE r.rolname = 'TAVRO_USER' AND u.rolname = $1",
+                    {name}))
+            exec(admin, "GRANT \"TAVRO_USER\" TO " + role);
+        exec(admin, "ALTER ROLE " + role + " LOGIN NOINHERIT" + loginPassword);
+        transaction.commit();
+    });
+}
+
+void setLoginPassword(PGconn* admin, const std::string& user, const std::string& password) {
+    const std::string name = upperName(user);
+    if (!scalar(admin, "SELECT 1 FROM sys.dba_users WHERE username = $1", {name}))
+        throw data::DatabaseError("ORA-01918: user '" + name + "' does not exist");
+    const std::string sql =
+        "ALTER ROLE " + quoteIdentifier(admin, name) + passwordClause(admin, name, password);
+    changeSharedRole([&] { exec(admin, sql); });
 }
 
 void setRolePassword(PGconn* admin, const std::string& role, const std::string& password) {

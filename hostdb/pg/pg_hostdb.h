@@ -76,6 +76,10 @@ void setServerClockFixed(PGconn* conn, const std::optional<std::string>& isoDate
 void createUser(PGconn* admin, const std::string& user, const std::string& password,
                 const std::string& fullName, const UserRights& rights, const std::vector<int>& companies);
 
+// Sets the login password of a user of this database (ORA-01918 for any other name); the server
+// receives only its SCRAM verifier.
+void setLoginPassword(PGconn* admin, const std::string& user, const std::string& password);
+
 // The password of a role enabled by SET ROLE role IDENTIFIED BY password: a PBKDF2 digest in
 // sys.role_passwords(role, hash, salt), read only by the owner (ora_set_role). Creates the NOLOGIN
 // role when the server has none of that name.

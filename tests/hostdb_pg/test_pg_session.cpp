@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pg = tavro::hostdb::pg;
@@ -60,6 +61,30 @@ TEST(PgSession, UserLogsInWithTheRightPasswordOnly) {
     EXPECT_EQ(failure([&] { pg::createUser(db.admin(), "PGS_OPERADOR", "Outra-9", "", UserRights{}, {}); }),
               "ORA-01920: user name 'PGS_OPERADOR' conflicts with another user or role name");
     EXPECT_NO_THROW(pg::open(db.uri("PGS_OPERADOR"), Credentials{"", kPassword}));
+}
+
+TEST(PgSession, SettingUpTheSameUserInTwoDatabasesAtOnceLosesNothing) {
+    // Roles belong to the whole server: two databases' setups change the same role at the same
+    // moment, as two plants' databases on one server or two test programs do.
+    PgTestDatabase first, second;
+    std::vector<std::string> failures(2);
+    auto setUp = [&](const PgTestDatabase& db, std::string& failed) {
+        failed = failure([&] {
+            pg::createUser(db.admin(), "pgs_partilhado", kPassword, "", UserRights{}, {1});
+            for (int i = 0; i < 40; ++i)
+                pg::setLoginPassword(db.admin(), "pgs_partilhado", i % 2 ? kPassword : "Outra-Senha-3");
+            pg::setLoginPassword(db.admin(), "PGS_PARTILHADO", kPassword);
+        });
+    };
+    std::thread other([&] { setUp(second, failures[1]); });
+    setUp(first, failures[0]);
+    other.join();
+    EXPECT_EQ(failures, std::vector<std::string>(2));
+    for (const PgTestDatabase* db : {&first, &second})
+        EXPECT_NO_THROW(pg::open(db->uri("PGS_PARTILHADO"), Credentials{"", kPassword}));
+
+    EXPECT_EQ(failure([&] { pg::setLoginPassword(first.admin(), "pgs_ninguem", kPassword); }),
+              "ORA-01918: user 'PGS_NINGUEM' does not exist");
 }
 
 TEST(PgSession, RightsBecomeGrants) {

@@ -26,13 +26,7 @@ constexpr const char* kUserPassword = "Teste-Lotes-9";
 constexpr const char* kRolePassword = "Papel-Teste-Lotes-2026";
 
 void resetPassword(PGconn* admin, const std::string& user) {
-    char* verifier = PQencryptPasswordConn(admin, kUserPassword, user.c_str(), "scram-sha-256");
-    if (!verifier)
-        throw std::runtime_error("cannot encrypt the password of " + user);
-    const std::string sql = "ALTER ROLE " + hostdb::pg::quoteIdentifier(admin, user) + " PASSWORD " +
-                            hostdb::pg::quoteLiteral(admin, verifier);
-    PQfreemem(verifier);
-    hostdb::pg::exec(admin, sql);
+    hostdb::pg::setLoginPassword(admin, user, kUserPassword);
 }
 
 class PgLogin : public HostLogin {
