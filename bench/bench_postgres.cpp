@@ -122,11 +122,7 @@ struct Plant {
         if (!hostdb::pg::scalar(direct.handle(), "SELECT 1 FROM tavro.usuario WHERE usuario = $1", {kUser})) {
             hostdb::pg::createUser(direct.handle(), kUser, password, "Benchmark", {}, {1, 2, 3});
         } else {
-            char* verifier = PQencryptPasswordConn(direct.handle(), password.c_str(), kUser, "scram-sha-256");
-            const std::string alter = "ALTER ROLE " + hostdb::pg::quoteIdentifier(direct.handle(), kUser) +
-                                      " PASSWORD " + hostdb::pg::quoteLiteral(direct.handle(), verifier);
-            PQfreemem(verifier);
-            hostdb::pg::exec(direct.handle(), alter);
+            hostdb::pg::setLoginPassword(direct.handle(), kUser, password);
         }
         module = hostdb::pg::open(uriOf(name), {kUser, password});
         hostdb::pg::setServerClockFixed(
