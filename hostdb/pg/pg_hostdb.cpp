@@ -19,14 +19,10 @@ constexpr std::string_view kLogonDenied = "ORA-01017: invalid username/password;
 
 // The settings of a new session; a setting already made on the connection is kept. The work tables
 // are the connection's own (no other session can reach a temporary table); the grant lets the
-// session write them after SET ROLE as well. Statements stay prepared for the whole session, and a
-// plan made for no values in particular (which the server may choose after a few runs, depending
-// on its statistics) reads the lot list of a plant 60% slower than one made for the period and
-// company asked: every run is planned for its own values.
+// session write them after SET ROLE as well.
 constexpr const char* kSessionSetup = R"SQL(
 SET search_path = tavro_ora;
 SET lock_timeout = '5s';
-SET plan_cache_mode = force_custom_plan;
 SET datestyle = 'ISO, DMY';
 SET standard_conforming_strings = on;
 SELECT set_config(name, coalesce(current_setting(name, true), value), false)

@@ -172,13 +172,13 @@ TEST(PgSession, SessionSetupAndPrivateWorkTables) {
     EXPECT_EQ(
         scalar(first,
                "SELECT current_setting('client_encoding') || ' ' || current_setting('search_path') || ' ' || "
-               "current_setting('lock_timeout') || ' ' || current_setting('plan_cache_mode') || ' ' || "
+               "current_setting('lock_timeout') || ' ' || "
                "current_setting('DateStyle') || ' ' || current_setting('tavro.nls_date_format') || ' ' || "
                "current_setting('tavro.nls_numeric_characters') || ' ' || "
                "current_setting('tavro.clock_offset_seconds') || '[' || "
                "current_setting('tavro.fixed_clock') || '][' || "
                "current_setting('tavro.current_company') || ']'"),
-        "UTF8 tavro_ora 5s force_custom_plan ISO, DMY DD/MM/YYYY ,. 0[][]");
+        "UTF8 tavro_ora 5s ISO, DMY DD/MM/YYYY ,. 0[][]");
 
     // Each connection writes and sees only its own work rows.
     pg::exec(first.handle(), "INSERT INTO pg_temp.clausula_in (chave, numero, data, caracter) VALUES "
