@@ -147,8 +147,6 @@ TEST_F(HostPostgres, TheExportOnTheServerIsTheExportOnTheFile) {
 
 TEST_F(HostPostgres, AConnectionFaultIsOneLineNamingItWithoutThePassword) {
     ServerDatabase empty(adminUri, false);
-    const std::string port =
-        adminUri.substr(adminUri.rfind(':') + 1, adminUri.rfind('/') - adminUri.rfind(':') - 1);
     struct Fault {
         const char* what;
         std::string db;
@@ -162,7 +160,8 @@ TEST_F(HostPostgres, AConnectionFaultIsOneLineNamingItWithoutThePassword) {
         {"a missing database", tavro::test::pgUri("no_such_database"), adminPassword,
          "database \"no_such_database\" does not exist on the database server at"},
         {"a database without the host schema", empty.adminUri(), adminPassword,
-         "database \"" + empty.name() + "\" at 127.0.0.1:" + port + " has no host database schema"},
+         "database \"" + empty.name() + "\" at " + tavro::test::pgServerAddress() +
+             " has no host database schema"},
     };
     for (const Fault& f : faults) {
         const std::string passwordFile = dir.filePath("senha").toStdString();

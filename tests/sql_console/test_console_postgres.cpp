@@ -125,8 +125,6 @@ TEST_F(ConsolePostgres, GeneratedPasswordsNeedACredentialsFile) {
 
 TEST_F(ConsolePostgres, AConnectionFaultIsOneLineNamingItWithoutThePassword) {
     ScratchDatabase empty(adminUri);
-    const std::string port =
-        adminUri.substr(adminUri.rfind(':') + 1, adminUri.rfind('/') - adminUri.rfind(':') - 1);
     const std::string wrong = "Wr0ng-h5-Senha";
     struct Fault {
         const char* what;
@@ -141,7 +139,8 @@ TEST_F(ConsolePostgres, AConnectionFaultIsOneLineNamingItWithoutThePassword) {
         {"a missing database", tavro::test::pgUri("no_such_database"), adminPassword,
          "database \"no_such_database\" does not exist on the database server at"},
         {"a database without the host schema", empty.adminUri(), adminPassword,
-         "database \"" + empty.name() + "\" at 127.0.0.1:" + port + " has no host database schema"},
+         "database \"" + empty.name() + "\" at " + tavro::test::pgServerAddress() +
+             " has no host database schema"},
     };
     for (const Fault& f : faults) {
         for (const std::vector<std::string>& action :
