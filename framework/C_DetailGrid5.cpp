@@ -3,6 +3,7 @@
 #include "C_EntryGrid5.h"
 #include "U_TAVRO.h"
 #include "db_controls.h"
+#include "db_date_edit.h"
 #include "grid_db_grid.h"
 #include "grid_table_view.h"
 #include "si_lang.h"

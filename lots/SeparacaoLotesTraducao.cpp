@@ -90,6 +90,15 @@ void TraduzSeparacaoLotes(i18n::TsiLang& t) {
                  QStringLiteral("Attention! The weight limit cannot be less than the produced weight!")});
     t.addString(QString::fromLatin1(IDS_TODOS),
                 {QStringLiteral("<Todos>"), QStringLiteral("<Todos>"), QStringLiteral("<All>")});
+    t.addString(QString::fromLatin1(IDS_INFORME_PESO_LIMITE),
+                {QStringLiteral("Informe o Peso Limite."), QStringLiteral("Informe el Peso Límite."),
+                 QStringLiteral("Enter the weight limit.")});
+    t.addString(QString::fromLatin1(IDS_PERIODO_INVERTIDO),
+                {QStringLiteral("Atenção! A data inicial não pode ser posterior à data final!"),
+                 QStringLiteral("¡Atención! ¡La fecha inicial no puede ser posterior a la fecha final!"),
+                 QStringLiteral("Attention! The start date cannot be later than the end date!")});
+    t.addString(QString::fromLatin1(IDS_CONTAGEM_LOTES),
+                {QStringLiteral("%1 lotes"), QStringLiteral("%1 lotes"), QStringLiteral("%1 lots")});
 }
 
 void TraduzSeparacaoLotesDetalhe(i18n::TsiLang& t) {
@@ -136,6 +145,9 @@ void TraduzSeparacaoLotesDetalhe(i18n::TsiLang& t) {
         {QStringLiteral("Atenção! Esta amostra foi gerada automaticamente, não é permitido desmarcar!"),
          QStringLiteral("¡Atención! Esta muestra fue generada automáticamente, ¡no se permite desmarcar!"),
          QStringLiteral("Attention! This sample was drawn automatically; it cannot be unmarked!")});
+    t.addString(QString::fromLatin1(IDS_DICA_AMOSTRA_AUTOMATICA),
+                {QStringLiteral("Amostra automática"), QStringLiteral("Muestra automática"),
+                 QStringLiteral("Automatic sample")});
 }
 
 } // namespace tavro::lots

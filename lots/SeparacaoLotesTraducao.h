@@ -14,8 +14,14 @@ inline constexpr const char* IDS_ORDEM_NAO_CADASTRADA = "IDS_0";
 inline constexpr const char* IDS_PRODUTO_NAO_CADASTRADO = "IDS_1";
 inline constexpr const char* IDS_PESO_LIMITE_MENOR = "IDS_2";
 inline constexpr const char* IDS_TODOS = "IDS_3";
+inline constexpr const char* IDS_INFORME_PESO_LIMITE = "IDS_4";
+inline constexpr const char* IDS_PERIODO_INVERTIDO = "IDS_5";
+// The grid footer's row count, "%1" the number of lots listed.
+inline constexpr const char* IDS_CONTAGEM_LOTES = "IDS_6";
 // Message of the lot detail.
 inline constexpr const char* IDS_AMOSTRA_AUTOMATICA = "IDS_0";
+// The tool tip of an automatic sample's locked mark.
+inline constexpr const char* IDS_DICA_AMOSTRA_AUTOMATICA = "IDS_1";
 
 // The string id under which a grid column's caption is kept.
 QString ColumnCaptionId(const QString& columnName);

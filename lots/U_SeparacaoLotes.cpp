@@ -11,6 +11,7 @@
 #include "U_SeparacaoLotesRelatorio.h"
 #include "U_TAVRO.h"
 #include "db_controls.h"
+#include "db_date_edit.h"
 #include "grid_table_view.h"
 #include "si_lang.h"
 #include "ui_handlers.h"

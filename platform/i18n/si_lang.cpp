@@ -26,9 +26,23 @@ void TranslatedText::set(int language, const QString& text) {
 
 // --- dispatcher --------------------------------------------------------------------------------
 
+namespace {
+int moduleLanguage = langPortuguese;
+} // namespace
+
+int ModuleLanguage() {
+    return moduleLanguage;
+}
+
+QString ModuleText(const TranslatedText& text) {
+    return text.text(moduleLanguage);
+}
+
 TsiLangDispatcher::TsiLangDispatcher(QObject* parent)
     : QObject(parent), names_{QStringLiteral("Portuguese"), QStringLiteral("Spanish"),
-                              QStringLiteral("English")} {}
+                              QStringLiteral("English")} {
+    moduleLanguage = active_;
+}
 
 TsiLangDispatcher::~TsiLangDispatcher() {
     for (const auto& table : linked_)
@@ -42,6 +56,7 @@ QString TsiLangDispatcher::LanguageName(int n) const {
 
 void TsiLangDispatcher::setActiveLanguage(int n) {
     active_ = n;
+    moduleLanguage = n;
     // A table may unlink itself while applying (a form closing on a language change); walk a copy.
     const auto tables = linked_;
     for (const auto& table : tables)

@@ -41,6 +41,12 @@ private:
 
 class TsiLang;
 
+// The language of the module's texts that belong to no form (the controls' own messages): the
+// language a dispatcher was last set to, Portuguese before any.
+int ModuleLanguage();
+// The text of that language.
+QString ModuleText(const TranslatedText& text);
+
 // The module-wide language dispatcher: every linked translation table follows its active language.
 class TsiLangDispatcher : public QObject {
     Q_OBJECT

@@ -14,7 +14,7 @@
 // record (the data source's updateData notice). A control is read-only when its own ReadOnly is
 // set, when the field is read-only or when the dataset cannot be changed.
 //
-// TDBDateEdit is also used unbound, as a plain date editor (Date() / SetDate()). TDBLookupComboBox
+// The date editor TDBDateEdit is in db_date_edit.h. TDBLookupComboBox
 // lists the rows of a list source (key field, list text field) and keeps the list's dataset on the
 // row of the chosen key.
 
@@ -22,7 +22,7 @@
 
 #include <QComboBox>
 #include <QDate>
-#include <QDateEdit>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -102,39 +102,6 @@ private:
     void showField();
     void applyReadOnly();
     void typed();
-
-    TFieldDataLink link_;
-    bool readOnly_ = false;
-    bool modified_ = false;
-    bool showing_ = false;
-};
-
-// A date editor: date only, typed through the mask dd/mm/yyyy, with a calendar drop-down. Bound to
-// a date field it edits that field (the time of day is dropped); unbound it just holds a date.
-class TDBDateEdit : public QDateEdit {
-    Q_OBJECT
-public:
-    explicit TDBDateEdit(QWidget* parent = nullptr);
-    ~TDBDateEdit() override;
-
-    QDate Date() const { return date(); }
-    void SetDate(const QDate& date) { setDate(date); }
-
-    void SetDataSource(data::TDataSource* source, const QString& fieldName);
-    data::TDataSource* DataSource() const { return link_.DataSource(); }
-    QString DataField() const { return link_.FieldName; }
-    bool ReadOnly() const { return readOnly_; }
-    void SetReadOnly(bool readOnly);
-    void UpdateRecord();
-
-    std::function<void()> OnExit;
-
-protected:
-    void focusOutEvent(QFocusEvent* e) override;
-
-private:
-    void showField();
-    void applyReadOnly();
 
     TFieldDataLink link_;
     bool readOnly_ = false;
@@ -235,6 +202,10 @@ private:
     void showField();
     TFieldDataLink link_;
 };
+
+// Whether a focus change takes the focus out of a control (not a pop-up or another window taking
+// over for a while).
+bool focusLeavesControl(const QFocusEvent* e);
 
 // Gives a control the caption of its label as accessible name and makes the label its buddy.
 void setLabelFor(QLabel* label, QWidget* control);

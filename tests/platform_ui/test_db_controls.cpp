@@ -4,6 +4,7 @@
 
 #include "DBTables.h"
 #include "db_controls.h"
+#include "db_date_edit.h"
 #include "format_settings.h"
 #include "host_fixture.h"
 #include "lot_fixture.h"
