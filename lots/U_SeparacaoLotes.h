@@ -7,6 +7,7 @@
 
 #include "C_EntryGrid5.h"
 #include "DBTables.h"
+#include "db_date_edit.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -17,7 +18,6 @@ namespace tavro::i18n {
 class TsiLang;
 }
 namespace tavro::ui {
-class TDBDateEdit;
 class TDBLookupComboBox;
 class TGridTableView;
 struct TGridCustomDrawCell;
