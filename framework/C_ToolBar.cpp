@@ -3,6 +3,7 @@
 #include "U_Datamodule_Library.h"
 #include "db_controls.h"
 #include "grid_db_grid.h"
+#include "grid_table_view.h"
 #include "si_lang.h"
 #include "ui_handlers.h"
 
@@ -128,6 +129,9 @@ void EnterMovesFocus(ui::TForm& form, QChar& key) {
             grid->SetSelectedIndex(next);
             return;
         }
+        // On a check box of a grid, Enter marks or unmarks it (the grid takes the key).
+        if (auto* view = qobject_cast<ui::TGridTableView*>(w); view && view->TakesEnter())
+            return;
         if ((qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w)) &&
             !static_cast<QAbstractScrollArea*>(w)->property("readOnly").toBool())
             return;

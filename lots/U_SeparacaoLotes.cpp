@@ -257,6 +257,14 @@ void TF_SeparacaoLotes::montaGrade() {
     for (const char* number :
          {"PESO_LIMITE_LOTE", "PESO_PRODUZIDO", "TOTAL_AMOSTRAS", "TOTAL_AMOSTRAS_GERADAS"})
         view->ColumnByFieldName(QString::fromLatin1(number))->Alignment = Qt::AlignRight | Qt::AlignVCenter;
+    // The footer tells how many lots are listed ("95 lotes"), counted once the first rows are shown.
+    ui::TGridColumn& contagem = *view->ColumnByName(QStringLiteral("grdCodigoProduto"));
+    contagem.Summary = ui::TGridFooterSummary{
+        ui::TGridSummaryKind::skRowCount, {}, QStringLiteral("##,###,##0"), Qt::AlignLeft | Qt::AlignVCenter};
+    contagem.Summary->OnGetText = [this](const QString& total) {
+        return siLang_F_SeparacaoLotes->GetText(QString::fromLatin1(IDS_CONTAGEM_LOTES)).arg(total);
+    };
+    view->SetFooterVisible(true);
     view->SetEditing(false);
     view->SetColumnAutoWidth(true);
     view->SetStyles(ui::TGridStyleSheet::WindowsStandard());

@@ -151,6 +151,11 @@ TF_SeparacaoLotesDetalhe::TF_SeparacaoLotesDetalhe(ui::FormOwner* owner, TF_Sepa
     amostra.Alignment = Qt::AlignCenter;
     amostra.Summary = ui::TGridFooterSummary{
         ui::TGridSummaryKind::skSum, QStringLiteral("SELECIONADO_AMOSTRA"), QStringLiteral("##,###,##0")};
+    // An automatic sample cannot be unmarked: its box is shown locked, and says why.
+    amostra.Locked = ui::TGridCheckBoxLock{QStringLiteral("AMOSTRA_AUTOMATICA"), 1, [this] {
+                                               return siLang_F_SeparacaoLotesDetalhe->GetText(
+                                                   QString::fromLatin1(IDS_DICA_AMOSTRA_AUTOMATICA));
+                                           }};
     view->SetColumnAutoWidth(true);
     view->SetFooterVisible(true);
     view->SetStyles(ui::TGridStyleSheet::WindowsStandard());

@@ -2,9 +2,15 @@
 // The rows of a dataset as a Qt table model, for the data-aware grids.
 //
 // The model reads rows only as the view asks for them (canFetchMore/fetchMore): opening a query
-// of thousands of rows loads the few the grid shows. It follows the dataset through its data
-// source: opening and closing reset it, a field set while editing and a post refresh the current
-// row, and changes to the records as a whole are read again once the current event is over.
+// of thousands of rows loads the few the grid shows. Once the records are counted (countRows, which
+// the view runs after its first paint) the model has a row for every record, and the rows not read
+// yet are read when they are needed (ensureRow). It follows the dataset through its data source:
+// opening and closing reset it, a field set while editing and a post refresh the current row, and
+// changes to the records as a whole are read again once the current event is over.
+//
+// Rows may be sorted by a field in memory (every row read first); the order stays in force when the
+// dataset is opened again. Row numbers of the model are then no record numbers of the dataset:
+// recNoOfRow and rowOfRecNo translate.
 //
 // Reading a row that is not the current one moves the dataset there and back without its scroll
 // events and keeps its Bof/Eof flags, so business handlers never see the grid's reading.
@@ -16,6 +22,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
 namespace tavro::data {
@@ -38,6 +45,10 @@ public:
         bool checkBox = false;
         QString valueChecked = QStringLiteral("S");
         QString valueUnchecked = QStringLiteral("N");
+        // A row whose field lockField holds lockValue shows its check box locked, lockHint its tip.
+        QString lockField;
+        QVariant lockValue;
+        std::function<QString()> lockHint;
     };
 
     explicit TGridDataModel(QObject* parent = nullptr);
@@ -63,9 +74,28 @@ public:
 
     // Loads rows until row is loaded (or the dataset ends); false when there is no such row.
     bool ensureRow(int row);
+    bool isLoaded(int row) const { return row >= 0 && row < loadedRowCount(); }
+    int loadedRowCount() const { return static_cast<int>(rows_.size()); }
     // Loads every row (footer totals need them all).
     void fetchAll();
     bool allLoaded() const { return atEnd_; }
+    // Counts the dataset's records, giving the model a row for each (read later, when needed).
+    void countRows();
+    // Whether the number of rows is known (counted, or every row read).
+    bool counted() const { return total_ >= 0; }
+
+    // The dataset's record number (1-based) a row shows, and the row of a record (-1 for none).
+    int recNoOfRow(int row) const;
+    int rowOfRecNo(int recNo) const;
+
+    // Sorts the rows by a field's value (numbers, dates, texts; nulls first; ties in the dataset's
+    // order), reading every row; an empty field name gives the dataset's order back.
+    void setSort(const QString& fieldName, Qt::SortOrder order);
+    const QString& sortField() const { return sortField_; }
+    Qt::SortOrder sortOrder() const { return sortOrder_; }
+
+    // Whether a check-box cell is locked for its row (see Column::lockField).
+    bool cellLocked(int row, int column) const;
 
     // A field's value and display text in a loaded row; invalid / empty for an unknown field.
     QVariant value(int row, const QString& fieldName) const;
@@ -82,8 +112,17 @@ signals:
     void dataSourceChanged();
 
 private:
+    struct Row {
+        int recNo = 0; // of the dataset, 1-based
+        std::vector<QVariant> values;
+    };
     int fieldIndex(const QString& fieldName) const;
-    std::vector<std::vector<QVariant>> readRows(int from, int count);
+    std::vector<Row> readRows(int from, int count);
+    void appendRows(std::vector<Row> more);
+    void loadRows(int upTo);
+    void sortRows(std::vector<Row>& rows) const;
+    void indexSortedRows();
+    void readAllSorted();
     void reload();
     void refreshCurrentRow();
     void scheduleResync();
@@ -94,8 +133,13 @@ private:
     std::vector<Column> columns_;
     QStringList fieldNames_; // of the dataset, upper case
     std::vector<data::TField*> fields_;
-    std::vector<std::vector<QVariant>> rows_;
+    std::vector<Row> rows_; // the rows read, in the grid's order
+    int total_ = -1;        // rows in all once counted; the rows after rows_ are not read yet
     bool atEnd_ = true;
+    QString sortField_;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    bool sorted_ = false;         // rows_ holds every row in the sort order
+    std::vector<int> rowOfRecNo_; // when sorted_
     bool reading_ = false;
     bool resyncPending_ = false;
     std::vector<QMetaObject::Connection> connections_;

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -51,13 +52,21 @@ public:
         if (index.column() >= view_.ColumnCount())
             return;
         const TGridColumn& column = view_.Columns(index.column());
+        // A row counted but not read yet is read before the next paint.
+        if (!view_.model_->isLoaded(index.row()))
+            view_.scheduleLoadShownRows();
         const TGridCellCanvas canvas = view_.cellCanvas(index.row(), column, option.rect, drawn_);
         painter->save();
         painter->fillRect(option.rect, canvas.Background);
         if (!drawn_) {
             if (column.CheckBox) {
                 QStyleOptionButton box;
-                box.state = QStyle::State_Enabled |
+                box.palette = option.palette;
+                // A locked box is drawn greyed, as a disabled one.
+                const bool locked = view_.model_->cellLocked(index.row(), index.column());
+                if (locked)
+                    box.palette.setCurrentColorGroup(QPalette::Disabled);
+                box.state = (locked ? QStyle::State_ReadOnly : QStyle::State_Enabled) |
                             (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On
                                                                                    : QStyle::State_Off);
                 const int side = QApplication::style()->pixelMetric(QStyle::PM_IndicatorWidth);
@@ -103,7 +112,7 @@ protected:
             const QRect cell(offset + header->sectionViewportPosition(i) + view_.grid_->frameWidth(), 1,
                              header->sectionSize(i), height() - 2);
             painter.drawText(cell.adjusted(2, 0, -2, 0), static_cast<int>(column.Summary->Alignment),
-                             view_.FooterText(column));
+                             view_.footerText(column, column.Summary->Kind != TGridSummaryKind::skRowCount));
         }
     }
 
@@ -132,6 +141,8 @@ TGridTableView::TGridTableView(QWidget* parent)
     grid_->verticalHeader()->setDefaultSectionSize(18);
     grid_->verticalHeader()->setFixedWidth(12);
     link_ = new TGridCursorLink(grid_, model_);
+    grid_->installEventFilter(this);
+    grid_->viewport()->installEventFilter(this);
 
     connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { guarded([&] { headerClicked(section); }); });
@@ -140,10 +151,16 @@ TGridTableView::TGridTableView(QWidget* parent)
     connect(grid_, &QAbstractItemView::doubleClicked, this, [this] { emit DblClick(); });
     connect(model_, &TGridDataModel::rowsChanged, footer_, qOverload<>(&QWidget::update));
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        applySortIndicator();
         // The totals need every row: read them once the view is drawn.
-        if (footerVisible_)
+        if (footerVisible_ && needsEveryRow())
             QTimer::singleShot(0, this, [this] { guarded([&] { model_->fetchAll(); }); });
     });
+    // Rows counted but not read yet are read as they scroll into sight.
+    connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { guarded([&] { loadShownRows(); }); });
+    connect(grid_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { guarded([&] { loadShownRows(); }); });
     connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, footer_, qOverload<>(&QWidget::update));
     connect(grid_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_, qOverload<>(&QWidget::update));
     SetStyles(TGridStyleSheet());
@@ -192,6 +209,11 @@ void TGridTableView::EndUpdate() {
             m.valueChecked = c->CheckBox->ValueChecked;
             m.valueUnchecked = c->CheckBox->ValueUnchecked;
         }
+        if (c->Locked) {
+            m.lockField = c->Locked->FieldName;
+            m.lockValue = c->Locked->Value;
+            m.lockHint = c->Locked->Hint;
+        }
         columns.push_back(std::move(m));
     }
     model_->setColumns(std::move(columns));
@@ -200,6 +222,7 @@ void TGridTableView::EndUpdate() {
         grid_->setColumnWidth(i, Columns(i).Width > 0 ? Columns(i).Width : 64);
     }
     applySortIndicator();
+    applySort();
     link_->followDataSet();
     footer_->update();
 }
@@ -228,7 +251,7 @@ void TGridTableView::ApplyBestFit() {
 void TGridTableView::SetFooterVisible(bool visible) {
     footerVisible_ = visible;
     footer_->setVisible(visible);
-    if (visible)
+    if (visible && needsEveryRow())
         QTimer::singleShot(0, this, [this] { guarded([&] { model_->fetchAll(); }); });
 }
 
@@ -248,21 +271,43 @@ QString TGridTableView::DisplayText(int row, const TGridColumn& column) const {
     return model_->displayText(row, column.DataBinding.FieldName, column.DisplayFormat);
 }
 
+bool TGridTableView::needsEveryRow() const {
+    for (const auto& c : columns_)
+        if (c->Summary && c->Summary->Kind != TGridSummaryKind::skRowCount)
+            return true;
+    return false;
+}
+
 QString TGridTableView::FooterText(const TGridColumn& column) {
+    return footerText(column, true);
+}
+
+// The footer's text; without readRows a row count not taken yet shows nothing (the footer is
+// painted again once the rows are counted, after the first paint).
+QString TGridTableView::footerText(const TGridColumn& column, bool readRows) {
     if (!column.Summary)
         return {};
-    model_->fetchAll();
-    const QString field =
-        column.Summary->FieldName.isEmpty() ? column.DataBinding.FieldName : column.Summary->FieldName;
     double total = 0;
-    for (int row = 0; row < model_->rowCount(); ++row) {
-        const QVariant v = model_->value(row, field);
-        if (!v.isValid())
-            continue;
-        total += column.Summary->Kind == TGridSummaryKind::skCount ? 1.0 : v.toDouble();
+    if (column.Summary->Kind == TGridSummaryKind::skRowCount) {
+        if (readRows)
+            model_->countRows();
+        if (!model_->counted())
+            return {};
+        total = model_->rowCount();
+    } else {
+        model_->fetchAll();
+        const QString field =
+            column.Summary->FieldName.isEmpty() ? column.DataBinding.FieldName : column.Summary->FieldName;
+        for (int row = 0; row < model_->rowCount(); ++row) {
+            const QVariant v = model_->value(row, field);
+            if (!v.isValid())
+                continue;
+            total += column.Summary->Kind == TGridSummaryKind::skCount ? 1.0 : v.toDouble();
+        }
     }
-    return column.Summary->Format.isEmpty() ? data::floatToStr(total)
-                                            : data::formatFloat(column.Summary->Format, total);
+    const QString text = column.Summary->Format.isEmpty() ? data::floatToStr(total)
+                                                          : data::formatFloat(column.Summary->Format, total);
+    return column.Summary->OnGetText ? column.Summary->OnGetText(text) : text;
 }
 
 TGridCellCanvas TGridTableView::CellCanvas(int row, const TGridColumn& column, const QRect& rect) {
@@ -308,6 +353,27 @@ void TGridTableView::headerClicked(int section) {
         c->SortOrder = TGridSortOrder::soNone;
     column.SortOrder = next;
     applySortIndicator();
+    applySort();
+}
+
+void TGridTableView::SetSortingInMemory(bool on) {
+    sortingInMemory_ = on;
+    applySort();
+}
+
+// The rows in the order of the column that has one; the current record stays current.
+void TGridTableView::applySort() {
+    if (sortingInMemory_) {
+        for (const auto& c : columns_) {
+            if (c->SortOrder != TGridSortOrder::soNone) {
+                model_->setSort(c->DataBinding.FieldName, c->SortOrder == TGridSortOrder::soAscending
+                                                              ? Qt::AscendingOrder
+                                                              : Qt::DescendingOrder);
+                return;
+            }
+        }
+    }
+    model_->setSort({}, Qt::AscendingOrder);
 }
 
 void TGridTableView::applySortIndicator() {
@@ -335,8 +401,10 @@ void TGridTableView::ToggleCheckBox(int row, TGridColumn& column) {
     data::TField* field = ds->FindField(column.DataBinding.FieldName);
     if (!field || field->ReadOnly || !model_->ensureRow(row))
         return;
-    ds->SetRecNo(row + 1);
-    if (ds->RecNo() != row + 1)
+    // The record the row shows (rows sorted in memory are not in the dataset's order).
+    const int recNo = model_->recNoOfRow(row);
+    ds->SetRecNo(recNo);
+    if (ds->RecNo() != recNo)
         return;
     const bool checked = field->AsString() == column.CheckBox->ValueChecked;
     ds->Edit();
@@ -349,6 +417,109 @@ void TGridTableView::ToggleCheckBox(int row, TGridColumn& column) {
             ds->Cancel();
         throw;
     }
+}
+
+bool TGridTableView::CellLocked(int row, const TGridColumn& column) const {
+    for (int i = 0; i < ColumnCount(); ++i)
+        if (&Columns(i) == &column)
+            return model_->cellLocked(row, i);
+    return false;
+}
+
+bool TGridTableView::TakesEnter() const {
+    const QModelIndex current = grid_->currentIndex();
+    if (!current.isValid() || current.column() >= ColumnCount())
+        return false;
+    const TGridColumn& column = Columns(current.column());
+    return editing_ && column.Editable && column.CheckBox.has_value();
+}
+
+bool TGridTableView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        bool handled = false;
+        // A key whose handling failed is spent: the error went to the application.
+        if (!guarded([&] { handled = keyPressed(key->key(), key->modifiers()); }))
+            return true;
+        return handled;
+    }
+    if (watched == grid_->viewport() && event->type() == QEvent::Paint)
+        scheduleCount();
+    return QWidget::eventFilter(watched, event);
+}
+
+// Space (and Enter) on a check box click it; Home and End go to the first and the last row.
+bool TGridTableView::keyPressed(int key, Qt::KeyboardModifiers modifiers) {
+    const Qt::KeyboardModifiers mods = modifiers & ~Qt::KeypadModifier;
+    const QModelIndex current = grid_->currentIndex();
+    switch (key) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        if (mods != Qt::NoModifier || !current.isValid() || current.column() >= ColumnCount())
+            return false;
+        TGridColumn& column = Columns(current.column());
+        if (!column.CheckBox || (key != Qt::Key_Space && !TakesEnter()))
+            return false;
+        ToggleCheckBox(current.row(), column);
+        return true;
+    }
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (mods != Qt::NoModifier && mods != Qt::ControlModifier)
+            return false;
+        if (key == Qt::Key_End)
+            model_->countRows(); // the last row is the last record, read or not
+        focusRow(key == Qt::Key_End ? model_->rowCount() - 1 : 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TGridTableView::focusRow(int row) {
+    if (row < 0 || !model_->ensureRow(row))
+        return;
+    const QModelIndex current = grid_->currentIndex();
+    int column = current.isValid() ? current.column() : -1;
+    for (int i = 0; column < 0 && i < ColumnCount(); ++i)
+        if (!grid_->isColumnHidden(i))
+            column = i;
+    const QModelIndex target = model_->index(row, std::max(column, 0));
+    grid_->selectionModel()->setCurrentIndex(target,
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    grid_->scrollTo(grid_->currentIndex());
+}
+
+// Reads the rows in sight that were counted but not read yet.
+void TGridTableView::loadShownRows() {
+    loadPending_ = false;
+    if (model_->rowCount() == 0)
+        return;
+    int last = grid_->rowAt(grid_->viewport()->height() - 1);
+    if (last < 0)
+        last = model_->rowCount() - 1;
+    if (!model_->isLoaded(last))
+        model_->ensureRow(last);
+}
+
+void TGridTableView::scheduleLoadShownRows() {
+    if (loadPending_)
+        return;
+    loadPending_ = true;
+    QTimer::singleShot(0, this, [this] { guarded([&] { loadShownRows(); }); });
+}
+
+// The records are counted once the first rows are on screen, not before: opening a long list
+// paints a screenful first, and the scroll bar and the row count follow a moment later.
+void TGridTableView::scheduleCount() {
+    if (countPending_ || model_->counted() || !model_->dataSet())
+        return;
+    countPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        countPending_ = false;
+        guarded([&] { model_->countRows(); });
+    });
 }
 
 bool TGridBandedTableView::ColumnShown(const TGridColumn& column) const {

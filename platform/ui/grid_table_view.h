@@ -9,12 +9,18 @@
 //     view->EndUpdate(); // applies the columns
 //
 // Columns carry caption, field, width, visibility, alignment and a display format for number
-// fields; check-box columns post their row at once when clicked (Edit, set, Post, so the dataset's
-// before- and after-post events run). A column may show a footer total (sum or count of a field)
-// in a picture format. OnCustomDrawCell may change each cell's colours and read the display text
-// of any column of the row, hidden ones included. The focused row follows the dataset's current
-// record and a click moves the record. A header click is reported before the view turns its own
-// sort indicator (the rows are never sorted in memory: they are the dataset's, in its order).
+// fields; check-box columns post their row at once when clicked or when Space (or Enter) is pressed
+// on them (Edit, set, Post, so the dataset's before- and after-post events run); a check box may be
+// shown locked for the rows a field's value names, with a tool tip. A column may show a footer total
+// (sum or count of a field, or the number of rows) in a picture format. OnCustomDrawCell may change
+// each cell's colours and read the display text of any column of the row, hidden ones included.
+// The focused row follows the dataset's current record and a click moves the record.
+//
+// A header click is reported (ColumnHeaderClick) before the view turns the column's sort order;
+// then the rows are sorted in memory by that column, unless SetSortingInMemory(false) says the
+// click is answered otherwise (the browse form's ordering of the statement). Rows are read as they
+// are needed; after the first paint the records are counted, so the scroll bar, End and Ctrl+End
+// reach the last one.
 
 #include "grid_model.h"
 #include "ui_handlers.h"
@@ -48,7 +54,9 @@ struct TGridStyleSheet {
 };
 
 enum class TGridSortOrder { soNone, soAscending, soDescending };
-enum class TGridSummaryKind { skSum, skCount };
+// skSum and skCount total a field over every row (all read); skRowCount is the number of rows,
+// known once they are counted, without reading them.
+enum class TGridSummaryKind { skSum, skCount, skRowCount };
 
 struct TGridCheckBox {
     QString ValueChecked = QStringLiteral("S");
@@ -60,6 +68,17 @@ struct TGridFooterSummary {
     QString FieldName; // empty = the column's field
     QString Format;    // picture format ("##,###,##0.000", "Total:,0")
     Qt::Alignment Alignment = Qt::AlignRight | Qt::AlignVCenter;
+    // The text shown for the formatted total (for example "%1 lotes" filled in); unset = the total.
+    std::function<QString(const QString& total)> OnGetText = {};
+};
+
+// A check box locked in the rows whose field FieldName holds Value: drawn greyed, with Hint (read
+// when shown, so it follows the language) as its tool tip. A click or Space still toggles it, and
+// the dataset's own rules decide.
+struct TGridCheckBoxLock {
+    QString FieldName = {};
+    QVariant Value = {};
+    std::function<QString()> Hint = {};
 };
 
 class TGridColumn {
@@ -76,6 +95,7 @@ public:
     QString DisplayFormat; // number fields; empty = the field's own
     bool Editable = false;
     std::optional<TGridCheckBox> CheckBox;
+    std::optional<TGridCheckBoxLock> Locked; // check-box columns
     std::optional<TGridFooterSummary> Summary;
     TGridSortOrder SortOrder = TGridSortOrder::soNone;
     int BandIndex = 0; // banded views
@@ -151,6 +171,15 @@ public:
 
     // Clicks a check-box cell: Edit, the other value, Post. Does nothing in a read-only column.
     void ToggleCheckBox(int row, TGridColumn& column);
+    // Whether the check box of a row is shown locked (TGridColumn::Locked).
+    bool CellLocked(int row, const TGridColumn& column) const;
+    // The focused cell is a check box the user may change: Enter marks it instead of moving on.
+    bool TakesEnter() const;
+
+    // A header click sorts the rows in memory (on by default); off where the click orders the
+    // dataset itself.
+    bool SortingInMemory() const { return sortingInMemory_; }
+    void SetSortingInMemory(bool on);
 
     std::function<void(TGridCustomDrawCell& cell)> OnCustomDrawCell;
 
@@ -161,13 +190,22 @@ signals:
 
 protected:
     virtual bool ColumnShown(const TGridColumn& column) const { return column.Visible; }
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class Delegate;
     class Footer;
     void headerClicked(int section);
     void cellClicked(const QModelIndex& index);
+    bool keyPressed(int key, Qt::KeyboardModifiers modifiers);
+    void focusRow(int row);
     void applySortIndicator();
+    void applySort();
+    void loadShownRows();
+    void scheduleLoadShownRows();
+    void scheduleCount();
+    bool needsEveryRow() const;
+    QString footerText(const TGridColumn& column, bool readRows);
     TGridCellCanvas cellCanvas(int row, const TGridColumn& column, const QRect& rect, bool& done);
 
     std::vector<std::unique_ptr<TGridColumn>> columns_;
@@ -179,6 +217,9 @@ private:
     bool editing_ = true;
     bool footerVisible_ = false;
     bool autoWidth_ = false;
+    bool sortingInMemory_ = true;
+    bool countPending_ = false;
+    bool loadPending_ = false;
 };
 
 struct TGridBand {

@@ -65,6 +65,8 @@ public:
         column("PESO_LIMITE_LOTE", "Peso Limite");
         grdLote->EndUpdate();
         layout->addWidget(grdLote);
+        // The title click orders the statement: the grid does not sort its rows as well.
+        grdLote->SetSortingInMemory(false);
         ui::connectHandler(grdLote, &ui::TGridTableView::ColumnHeaderClick, this,
                            [this](ui::TGridColumn* c) { CliqueTituloCxGrid(grdLote, c); });
     }

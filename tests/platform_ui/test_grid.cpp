@@ -1,6 +1,7 @@
-// The data-aware grids on real queries of a host database: lazy reading as the view scrolls,
-// check-box columns that post, footer totals, custom cell drawing, header clicks and the focused
-// row kept in step with the dataset.
+// The data-aware grids on real queries of a host database: lazy reading as the view scrolls and
+// counting after the first paint, check-box columns that post by mouse and keyboard (locked ones
+// too), footer totals, custom cell drawing, header clicks that sort in memory and the focused row
+// kept in step with the dataset.
 
 #include "DBTables.h"
 #include "grid_db_grid.h"
@@ -11,8 +12,10 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -74,39 +77,94 @@ const char* kPreLabels = "select p.id_pre_etiqueta, p.amostra, p.peso_liquido,\n
                          "from tavro_pcp.pre_etiqueta p where p.id_lote_separacao = 1000\n"
                          "order by p.sequencia_etiqueta";
 
+void clickHeader(QHeaderView* header, int section) {
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(section) + 10, header->height() / 2));
+}
+
 const char* kLots = "select l.id_lote_separacao, l.situacao from tavro_pcp.lote_separacao l\n"
                     "order by l.id_lote_separacao";
 
-TEST_F(GridTest, ReadsRowsOnlyAsTheViewScrollsWithoutMovingTheRecord) {
+// Notes how many rows the dataset had read when a widget was painted first.
+class FirstPaint : public QObject {
+public:
+    FirstPaint(QWidget* widget, const TDataSet& dataSet) : dataSet_(dataSet) {
+        widget->installEventFilter(this);
+    }
+    int fetched = -1;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && fetched < 0)
+            fetched = dataSet_.fetchedRowCount();
+        return false;
+    }
+
+private:
+    const TDataSet& dataSet_;
+};
+
+TEST_F(GridTest, PaintsAScreenfulFirstThenCountsAndReachesTheLastRow) {
     numbers(5000);
     int scrolls = 0;
     query.AfterScroll = [&](TDataSet&) { ++scrolls; };
     auto& v = makeView();
     v.CreateColumn("colNumero").DataBinding.FieldName = "NUMERO";
     v.SetDataSource(&source);
+    FirstPaint firstPaint(v.Grid()->viewport(), query);
     query.Open();
     show();
+    QApplication::processEvents();
     scrolls = 0;
 
-    const int shown = v.Model()->rowCount();
-    EXPECT_GT(shown, 0);
-    EXPECT_LT(query.fetchedRowCount(), 200) << "opening must not read every row";
-    EXPECT_LT(shown, 200);
+    ASSERT_GE(firstPaint.fetched, 0);
+    EXPECT_LT(firstPaint.fetched, 200) << "the first paint must not wait for every row";
+    EXPECT_EQ(v.Model()->rowCount(), 5000) << "the rows are counted once the first ones are shown";
+    EXPECT_LT(v.Model()->loadedRowCount(), 200) << "counting reads no row into the grid";
 
+    // Dragging the scroll bar to its end shows the last record, read as it comes into sight.
     QScrollBar* bar = v.Grid()->verticalScrollBar();
-    for (int i = 0; i < 3; ++i) {
-        bar->setValue(bar->maximum());
-        QApplication::processEvents();
-    }
-    EXPECT_GT(v.Model()->rowCount(), shown) << "scrolling to the end reads more rows";
-    EXPECT_LT(v.Model()->rowCount(), 5000);
-    EXPECT_EQ(v.Model()->cellText(v.Model()->rowCount() - 1, 0), QString::number(v.Model()->rowCount()));
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    QApplication::processEvents();
+    const QModelIndex bottom = v.Grid()->indexAt(QPoint(5, v.Grid()->viewport()->height() - 3));
+    ASSERT_TRUE(bottom.isValid());
+    EXPECT_EQ(bottom.row(), 4999);
+    EXPECT_EQ(v.Model()->cellText(4999, 0), "5000");
 
     // The grid's reading is invisible to the dataset's users.
     EXPECT_EQ(query.RecNo(), 1);
     EXPECT_TRUE(query.Bof());
     EXPECT_EQ(scrolls, 0);
     EXPECT_EQ(v.FocusedRow(), 0);
+
+    // End and Ctrl+End go to the last record, Home and Ctrl+Home to the first.
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int recNo;
+    } const keys[] = {{Qt::Key_Home, Qt::NoModifier, 1},
+                      {Qt::Key_End, Qt::ControlModifier, 5000},
+                      {Qt::Key_Home, Qt::ControlModifier, 1},
+                      {Qt::Key_End, Qt::NoModifier, 5000}};
+    for (const Key& k : keys) {
+        QTest::keyClick(v.Grid(), k.key, k.modifiers);
+        EXPECT_EQ(query.RecNo(), k.recNo) << k.key;
+        EXPECT_EQ(v.FocusedRow(), k.recNo - 1) << k.key;
+        EXPECT_EQ(query.FieldByName("NUMERO").AsInteger(), k.recNo) << k.key;
+    }
+}
+
+TEST_F(GridTest, EndReachesTheLastRowBeforeTheRowsAreCounted) {
+    numbers(150);
+    auto& v = makeView();
+    v.CreateColumn().DataBinding.FieldName = "NUMERO";
+    v.SetDataSource(&source);
+    query.Open();
+    ASSERT_FALSE(v.Model()->counted()) << "never painted: not counted yet";
+    QTest::keyClick(v.Grid(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(query.RecNo(), 150);
+    EXPECT_EQ(v.FocusedRow(), 149);
+    EXPECT_EQ(v.Model()->rowCount(), 150);
 }
 
 TEST_F(GridTest, ReadingKeepsEofAtTheLastRecord) {
@@ -184,6 +242,87 @@ TEST_F(GridTest, CheckBoxClickPostsTheRowThroughTheDatasetEvents) {
     QTest::mouseClick(v.Grid()->viewport(), Qt::LeftButton, {}, cellCenter(2, 1));
     EXPECT_EQ(query.FieldByName("AMOSTRA").AsString(), "S");
     EXPECT_EQ(afterPost, posts);
+}
+
+TEST_F(GridTest, SpaceAndEnterClickACheckBoxLockedOrNot) {
+    query.SQL.SetText("select p.id_pre_etiqueta, p.amostra, p.amostra_automatica\n"
+                      "from tavro_pcp.pre_etiqueta p where p.id_lote_separacao = 1000\n"
+                      "order by p.sequencia_etiqueta");
+    query.CachedUpdates = true;
+    std::vector<int> posted;
+    query.BeforePost = [&](TDataSet& ds) { posted.push_back(ds.FieldByName("ID_PRE_ETIQUETA").AsInteger()); };
+    auto& v = makeView();
+    auto& id = v.CreateColumn();
+    id.DataBinding.FieldName = "ID_PRE_ETIQUETA";
+    auto& sample = v.CreateColumn();
+    sample.DataBinding.FieldName = "AMOSTRA";
+    sample.CheckBox = TGridCheckBox{"S", "N"};
+    sample.Editable = true;
+    QString hint = "Amostra automática";
+    sample.Locked = TGridCheckBoxLock{"AMOSTRA_AUTOMATICA", 1, [&] { return hint; }};
+    v.SetDataSource(&source);
+    query.Open();
+    show();
+
+    // 9001 and 9005 were drawn automatically: locked, with the tip (read when shown).
+    for (int row = 0; row < 5; ++row)
+        EXPECT_EQ(v.CellLocked(row, sample), row == 0 || row == 4) << row;
+    EXPECT_FALSE(v.CellLocked(0, id));
+    const QPoint locked = cellCenter(0, 1);
+    QHelpEvent tip(QEvent::ToolTip, locked, v.Grid()->viewport()->mapToGlobal(locked));
+    QApplication::sendEvent(v.Grid()->viewport(), &tip);
+    EXPECT_EQ(QToolTip::text(), "Amostra automática");
+    hint = "Automatic sample";
+    EXPECT_EQ(v.Model()->index(4, 1).data(Qt::ToolTipRole).toString(), "Automatic sample");
+    EXPECT_FALSE(v.Model()->index(1, 1).data(Qt::ToolTipRole).isValid());
+
+    // To the sample cell of 9002 by keyboard; Space, Enter and the keypad's Enter toggle it.
+    QTest::mouseClick(v.Grid()->viewport(), Qt::LeftButton, {}, cellCenter(1, 0));
+    QTest::keyClick(v.Grid(), Qt::Key_Right);
+    ASSERT_EQ(v.Grid()->currentIndex().column(), 1);
+    EXPECT_TRUE(v.TakesEnter());
+    struct Press {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* mark;
+    } const presses[] = {{Qt::Key_Space, Qt::NoModifier, "S"},
+                         {Qt::Key_Return, Qt::NoModifier, "N"},
+                         {Qt::Key_Enter, Qt::KeypadModifier, "S"}};
+    for (const Press& p : presses) {
+        QTest::keyClick(v.Grid(), p.key, p.modifiers);
+        EXPECT_EQ(query.FieldByName("ID_PRE_ETIQUETA").AsInteger(), 9002);
+        EXPECT_EQ(query.FieldByName("AMOSTRA").AsString(), p.mark) << p.key;
+        EXPECT_EQ(v.DisplayText(1, sample), p.mark);
+    }
+    EXPECT_EQ(posted, std::vector<int>({9002, 9002, 9002}));
+
+    // Not on a check box, Space changes nothing; nor where the grid is read-only.
+    QTest::keyClick(v.Grid(), Qt::Key_Left);
+    EXPECT_FALSE(v.TakesEnter());
+    QTest::keyClick(v.Grid(), Qt::Key_Space);
+    QTest::keyClick(v.Grid(), Qt::Key_Right);
+    v.SetEditing(false);
+    EXPECT_FALSE(v.TakesEnter());
+    QTest::keyClick(v.Grid(), Qt::Key_Space);
+    v.SetEditing(true);
+    EXPECT_EQ(posted.size(), 3u);
+
+    // A locked box still goes the way of a click: the dataset's rules decide.
+    QTest::keyClick(v.Grid(), Qt::Key_Up);
+    QTest::keyClick(v.Grid(), Qt::Key_Space);
+    ASSERT_EQ(posted.size(), 4u);
+    EXPECT_EQ(posted.back(), 9001);
+
+    // Sorted, a click toggles the record the row shows: 9004 is second, newest label first.
+    clickHeader(v.Grid()->horizontalHeader(), 0);
+    clickHeader(v.Grid()->horizontalHeader(), 0);
+    ASSERT_EQ(v.DisplayText(1, id), "9004");
+    QTest::mouseClick(v.Grid()->viewport(), Qt::LeftButton, {}, cellCenter(1, 1));
+    ASSERT_EQ(posted.size(), 5u);
+    EXPECT_EQ(posted.back(), 9004);
+    EXPECT_EQ(query.FieldByName("ID_PRE_ETIQUETA").AsInteger(), 9004);
+    EXPECT_EQ(v.DisplayText(1, sample), "S");
+    EXPECT_TRUE(v.CellLocked(0, sample)) << "9005, automatic, now first";
 }
 
 TEST_F(GridTest, RefusedPostLeavesTheRowUnchanged) {
@@ -293,6 +432,8 @@ TEST_F(GridTest, HeaderClickReportsTheSortOrderBeforeTurningIt) {
     lote.DataBinding.FieldName = "ID_LOTE_SEPARACAO";
     auto& situacao = v.CreateColumn("colSituacao");
     situacao.DataBinding.FieldName = "SITUACAO";
+    // The click orders the dataset itself elsewhere: the grid keeps the dataset's order.
+    v.SetSortingInMemory(false);
     v.SetDataSource(&source);
     query.Open();
     show();
@@ -301,14 +442,10 @@ TEST_F(GridTest, HeaderClickReportsTheSortOrderBeforeTurningIt) {
     QObject::connect(&v, &TGridTableView::ColumnHeaderClick,
                      [&](TGridColumn* column) { clicks.emplace_back(column->Name, column->SortOrder); });
     QHeaderView* header = v.Grid()->horizontalHeader();
-    auto click = [&](int section) {
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(section) + 10, header->height() / 2));
-    };
-    click(1);
-    click(1);
-    click(1);
-    click(0);
+    clickHeader(header, 1);
+    clickHeader(header, 1);
+    clickHeader(header, 1);
+    clickHeader(header, 0);
     const std::vector<std::pair<QString, TGridSortOrder>> expected{
         {"colSituacao", TGridSortOrder::soNone},
         {"colSituacao", TGridSortOrder::soAscending},
@@ -318,7 +455,94 @@ TEST_F(GridTest, HeaderClickReportsTheSortOrderBeforeTurningIt) {
     EXPECT_EQ(lote.SortOrder, TGridSortOrder::soAscending);
     EXPECT_EQ(situacao.SortOrder, TGridSortOrder::soNone);
     EXPECT_EQ(header->sortIndicatorSection(), 0);
-    EXPECT_EQ(v.DisplayText(0, lote), "1000") << "the rows stay in the dataset's order";
+
+    clickHeader(header, 1);
+    clickHeader(header, 0); // descending by lot
+    QStringList shown;
+    for (int row = 0; row < v.Model()->rowCount(); ++row)
+        shown << v.DisplayText(row, lote);
+    EXPECT_EQ(shown, QStringList({"1000", "1001", "1002", "1003", "1004"})) << "the dataset's order";
+    EXPECT_EQ(v.Model()->recNoOfRow(4), 5);
+}
+
+TEST_F(GridTest, HeaderClickSortsTheRowsByTheFieldsValue) {
+    // Texts with accents and capitals, nulls, numbers that sort otherwise as texts, a date in
+    // another year that sorts otherwise as text.
+    connection.exec("UPDATE \"TAVRO_PCP.LOTE_SEPARACAO\" SET USUARIO_ALTERACAO_PESO = CASE ID_LOTE_SEPARACAO "
+                    "WHEN 1000 THEN 'Zeca' WHEN 1001 THEN 'Érico' WHEN 1003 THEN 'ana' WHEN 1004 THEN "
+                    "'Bruno' END");
+    connection.exec("UPDATE \"TAVRO_PCP.LOTE_SEPARACAO\" SET DATA_LOTE = '2027-01-02 00:00:00' "
+                    "WHERE ID_LOTE_SEPARACAO = 1004");
+    query.SQL.SetText(
+        "select l.id_lote_separacao, l.usuario_alteracao_peso, l.peso_limite_lote, l.data_lote\n"
+        "from tavro_pcp.lote_separacao l order by l.id_lote_separacao");
+    auto& v = makeView();
+    v.resize(600, 260);
+    for (const char* field : {"ID_LOTE_SEPARACAO", "USUARIO_ALTERACAO_PESO", "PESO_LIMITE_LOTE", "DATA_LOTE"})
+        v.CreateColumn().DataBinding.FieldName = field;
+    v.SetDataSource(&source);
+    query.Open();
+    show();
+    QHeaderView* header = v.Grid()->horizontalHeader();
+
+    struct Case {
+        int section;
+        TGridSortOrder order; // after the click
+        std::vector<int> lots;
+    } const cases[] = {
+        {1, TGridSortOrder::soAscending, {1002, 1003, 1004, 1001, 1000}}, // null, ana, Bruno, Érico, Zeca
+        {1, TGridSortOrder::soDescending, {1000, 1001, 1004, 1003, 1002}},
+        {2, TGridSortOrder::soAscending, {1001, 1003, 1002, 1004, 1000}}, // 500, 700, 800, 900, 1000
+        {3, TGridSortOrder::soAscending, {1002, 1000, 1001, 1003, 1004}}, // ties keep the dataset's order
+        {3, TGridSortOrder::soDescending, {1004, 1000, 1001, 1003, 1002}},
+    };
+    for (const Case& c : cases) {
+        clickHeader(header, c.section);
+        EXPECT_EQ(v.Columns(c.section).SortOrder, c.order) << c.section;
+        EXPECT_EQ(header->sortIndicatorSection(), c.section);
+        std::vector<int> lots;
+        for (int row = 0; row < v.Model()->rowCount(); ++row)
+            lots.push_back(v.Model()->value(row, "ID_LOTE_SEPARACAO").toInt());
+        EXPECT_EQ(lots, c.lots) << "section " << c.section;
+    }
+}
+
+TEST_F(GridTest, SortedRowsStayInStepWithTheRecord) {
+    numbers(300); // more than a reading batch: sorting reads them all
+    auto& v = makeView();
+    auto& numero = v.CreateColumn();
+    numero.DataBinding.FieldName = "NUMERO";
+    numero.Summary = TGridFooterSummary{TGridSummaryKind::skSum, {}, "##,###,##0"};
+    v.SetFooterVisible(true);
+    v.SetDataSource(&source);
+    query.Open();
+    show();
+    query.SetRecNo(3);
+
+    clickHeader(v.Grid()->horizontalHeader(), 0);
+    clickHeader(v.Grid()->horizontalHeader(), 0); // descending
+    ASSERT_EQ(v.Model()->rowCount(), 300);
+    EXPECT_EQ(v.DisplayText(0, numero), "300");
+    EXPECT_EQ(query.RecNo(), 3) << "the current record stays current";
+    EXPECT_EQ(v.FocusedRow(), 297);
+    EXPECT_EQ(v.FooterText(numero), "45.150");
+
+    // A click on a sorted row makes its record current; a move of the dataset focuses its row.
+    v.Grid()->scrollToTop();
+    QTest::mouseClick(v.Grid()->viewport(), Qt::LeftButton, {}, cellCenter(1, 0));
+    EXPECT_EQ(query.FieldByName("NUMERO").AsInteger(), 299);
+    ASSERT_TRUE(query.Locate("NUMERO", 10));
+    EXPECT_EQ(v.FocusedRow(), 290);
+    QTest::keyClick(v.Grid(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(query.FieldByName("NUMERO").AsInteger(), 1);
+
+    // Opened again (a new query run), the order stays in force.
+    query.Close();
+    query.Open();
+    EXPECT_EQ(v.DisplayText(0, numero), "300");
+    EXPECT_EQ(v.FocusedRow(), 299) << "the first record is the last row";
+    EXPECT_EQ(v.Grid()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(v.Grid()->horizontalHeader()->sortIndicatorSection(), 0);
 }
 
 TEST_F(GridTest, FocusFollowsTheDatasetAndAClickMovesIt) {
