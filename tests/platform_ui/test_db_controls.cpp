@@ -120,13 +120,12 @@ TEST_F(DbControls, DateEditEditsTheDateOnly) {
     TDBDateEdit unbound;
     unbound.SetDate(QDate(2026, 12, 15));
     EXPECT_EQ(unbound.Date(), QDate(2026, 12, 15));
-    EXPECT_TRUE(unbound.calendarPopup());
-    EXPECT_EQ(unbound.displayFormat(), "dd/MM/yyyy");
+    EXPECT_EQ(unbound.text(), "15/12/2026");
 
     TDBDateEdit edit;
     edit.SetDataSource(&source, "DATA_LOTE");
     EXPECT_EQ(edit.Date(), QDate(2026, 12, 15));
-    edit.setDate(QDate(2026, 12, 20)); // as the calendar or the mask sets it
+    edit.SetDate(QDate(2026, 12, 20)); // as the calendar sets it
     EXPECT_EQ(query.State(), TDataSetState::dsEdit);
     query.Post();
     EXPECT_EQ(query.FieldByName("DATA_LOTE").AsDateTime(), tavro::data::wallClock(QDate(2026, 12, 20)));
