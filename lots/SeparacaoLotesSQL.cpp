@@ -7,8 +7,11 @@
 namespace tavro::lots {
 
 QStringList SqlMainTable() {
+    // The lot rows with their printable number form the outer select's columns, so that a filter
+    // written between the marker lines can test any of them (NUMERO_LOTE included) before the order.
     return {
-        QStringLiteral("select tmp.*,"),
+        QStringLiteral("select lote.*"),
+        QStringLiteral("  from (select tmp.*,"),
         QStringLiteral(
             "       SUBSTR( tavro_pcp.pkg_lote_separacao.ETIQUETA_LOTE( tmp.data_lote , tmp.codigo_produto , "
             "tmp.sequencia_lote ,tmp.formatacao_lote ), 1, 40 ) NUMERO_LOTE"),
@@ -55,7 +58,10 @@ QStringList SqlMainTable() {
             "                                       select l.id_lote_separacao from dual where 0 = "
             ":id_tabela_pcp)"),
         QStringLiteral("       ) tmp"),
-        QStringLiteral(" order by tmp.sequencia_lote desc"),
+        QStringLiteral("       ) lote"),
+        QStringLiteral("/* Clausula WHERE */"),
+        QStringLiteral("/* Clausula ORDER BY */"),
+        QStringLiteral(" order by lote.sequencia_lote desc"),
     };
 }
 

@@ -10,7 +10,9 @@
 namespace tavro::lots {
 
 // The lot list of one company, period, product, production order and the situations stored under
-// key 1 of TAVRO.CLAUSULA_IN; newest lot sequence first.
+// key 1 of TAVRO.CLAUSULA_IN; newest lot sequence first. Its columns are those of an outer select
+// that ends with the marker lines "/* Clausula WHERE */" and "/* Clausula ORDER BY */" before its
+// ORDER BY, so the filter command and the title-click ordering can rewrite it.
 QStringList SqlMainTable();
 // The modify statement of the lot list: weight limit and who changed it when.
 QStringList SqlUpdMainTable();
