@@ -1,12 +1,11 @@
 #include "C_FiltroGlobal2.h"
 
 #include "C_EntryGrid5.h"
+#include "DBCtrlGrid.h"
 #include "db_controls.h"
-#include "grid_db_grid.h"
 #include "ui_handlers.h"
 
 #include <QEvent>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -20,6 +19,7 @@ using ui::connectHandler;
 namespace {
 const QString kWhereMarker = QStringLiteral("/* Clausula WHERE */");
 const QString kOrderMarker = QStringLiteral("/* Clausula ORDER BY */");
+constexpr int kLeft = 4; // left edge of the title
 
 QString quoted(const QString& value) {
     QString v = value;
@@ -185,17 +185,17 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(ui::FormOwner* owner) : ui::TForm(owner) {
     QryTeste->setObjectName(QStringLiteral("QryTeste"));
     QryTeste->DatabaseName = QStringLiteral("Data_Base");
 
-    // --- header: title, column captions, navigator
+    // --- header: title, navigator, column captions
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("Panel_Header"));
-    auto* grid = new QGridLayout(header);
+    header->setFixedHeight(40);
     lblTitulo = new QLabel(QStringLiteral("Critério de Seleção"), header);
     lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
     QFont big = lblTitulo->font();
     big.setBold(true);
     big.setPointSize(big.pointSize() + 4);
     lblTitulo->setFont(big);
-    grid->addWidget(lblTitulo, 0, 0, 1, 4);
+    lblTitulo->move(kLeft, 0);
     DBNavigator1Insert = new QToolButton(header);
     DBNavigator1Insert->setObjectName(QStringLiteral("DBNavigator1Insert"));
     DBNavigator1Insert->setText(QStringLiteral("+"));
@@ -206,9 +206,16 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(ui::FormOwner* owner) : ui::TForm(owner) {
     DBNavigator1Delete->setText(QStringLiteral("-"));
     DBNavigator1Delete->setToolTip(QStringLiteral("Excluir"));
     DBNavigator1Delete->setAccessibleName(QStringLiteral("Excluir"));
-    grid->addWidget(DBNavigator1Insert, 0, 4);
-    grid->addWidget(DBNavigator1Delete, 0, 5);
+    DBNavigator1Insert->setGeometry(602 - 2 * 25 - 8, 2, 25, 22);
+    DBNavigator1Delete->setGeometry(602 - 25 - 8, 2, 25, 22);
+    layout->addWidget(header);
 
+    // --- the criterion rows, eight in view, each edited in place
+    DBCtrlGrid1 = new TDBCtrlGrid(this);
+    DBCtrlGrid1->setObjectName(QStringLiteral("DBCtrlGrid1"));
+    DBCtrlGrid1->setAccessibleName(QStringLiteral("Critério de Seleção"));
+    DBCtrlGrid1->SetRowCount(8);
+    DBCtrlGrid1->SetRowHeight(29);
     const auto bold = [](QWidget* w) {
         QFont f = w->font();
         f.setBold(true);
@@ -219,31 +226,29 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(ui::FormOwner* owner) : ui::TForm(owner) {
         p.setColor(QPalette::ButtonText, QColor(0, 0, 128));
         w->setPalette(p);
     };
-    DBComboBox3 = new ui::TDBComboBox(header);
+    DBComboBox3 = new ui::TDBComboBox(DBCtrlGrid1);
     DBComboBox3->setObjectName(QStringLiteral("DBComboBox3"));
     DBComboBox3->setFixedWidth(48);
     DBComboBox3->SetItems({QStringLiteral("E"), QStringLiteral("OU")});
-    DBComboBox3->setAccessibleName(QStringLiteral("Conector"));
-    DBComboBox1 = new ui::TDBComboBox(header);
+    DBComboBox1 = new ui::TDBComboBox(DBCtrlGrid1);
     DBComboBox1->setObjectName(QStringLiteral("DBComboBox1"));
     DBComboBox1->setFixedWidth(192);
-    DBComboBox2 = new ui::TDBComboBox(header);
+    DBComboBox2 = new ui::TDBComboBox(DBCtrlGrid1);
     DBComboBox2->setObjectName(QStringLiteral("DBComboBox2"));
     DBComboBox2->setFixedWidth(105);
     DBComboBox2->Sorted = true;
     DBComboBox2->SetItems(OperadoresFiltro());
-    DBEdit1 = new ui::TDBEdit(header);
+    DBEdit1 = new ui::TDBEdit(DBCtrlGrid1);
     DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
     DBEdit1->setFixedWidth(114);
     DBEdit1->setMaxLength(40);
     DBEdit1->setCursor(Qt::IBeamCursor);
-    DBEdit2 = new ui::TDBEdit(header);
+    DBEdit2 = new ui::TDBEdit(DBCtrlGrid1);
     DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
     DBEdit2->setFixedWidth(114);
     DBEdit2->setMaxLength(40);
     DBEdit2->setCursor(Qt::ForbiddenCursor);
     DBEdit2->SetReadOnly(true);
-    DBEdit2->setAccessibleName(QStringLiteral("Valor 2"));
     for (QWidget* w :
          {static_cast<QWidget*>(DBComboBox3), static_cast<QWidget*>(DBComboBox1),
           static_cast<QWidget*>(DBComboBox2), static_cast<QWidget*>(DBEdit1), static_cast<QWidget*>(DBEdit2)})
@@ -253,42 +258,31 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(ui::FormOwner* owner) : ui::TForm(owner) {
     DBComboBox2->SetDataSource(DS_Criterio, QStringLiteral("OPERADOR"));
     DBEdit1->SetDataSource(DS_Criterio, QStringLiteral("VALOR1"));
     DBEdit2->SetDataSource(DS_Criterio, QStringLiteral("VALOR2"));
+    DBCtrlGrid1->AddControl(DBComboBox3, QStringLiteral("Conector"));
+    DBCtrlGrid1->AddControl(DBComboBox1, QStringLiteral("Campo"));
+    DBCtrlGrid1->AddControl(DBComboBox2, QStringLiteral("Operador"));
+    DBCtrlGrid1->AddControl(DBEdit1, QStringLiteral("Valor"));
+    DBCtrlGrid1->AddControl(DBEdit2, QStringLiteral("Segundo valor"));
+    DBCtrlGrid1->SetDataSource(DS_Criterio);
+    auto* rows = new QHBoxLayout;
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->addWidget(DBCtrlGrid1);
+    rows->addStretch();
+    layout->addLayout(rows, 1);
+
+    // The captions stand above their columns.
     lblCampo = new QLabel(QStringLiteral("Campo"), header);
     lblCampo->setObjectName(QStringLiteral("lblCampo"));
     lblOperador = new QLabel(QStringLiteral("Operador"), header);
     lblOperador->setObjectName(QStringLiteral("lblOperador"));
     lblValor = new QLabel(QStringLiteral("Valor"), header);
     lblValor->setObjectName(QStringLiteral("lblValor"));
-    ui::setLabelFor(lblCampo, DBComboBox1);
-    ui::setLabelFor(lblOperador, DBComboBox2);
-    ui::setLabelFor(lblValor, DBEdit1);
-    grid->addWidget(lblCampo, 1, 1);
-    grid->addWidget(lblOperador, 1, 2);
-    grid->addWidget(lblValor, 1, 3);
-    grid->addWidget(DBComboBox3, 2, 0);
-    grid->addWidget(DBComboBox1, 2, 1);
-    grid->addWidget(DBComboBox2, 2, 2);
-    grid->addWidget(DBEdit1, 2, 3);
-    grid->addWidget(DBEdit2, 2, 4, 1, 2);
-    layout->addWidget(header);
-
-    // --- the rows written so far; the current one is edited in the controls above
-    grdCriterio = new ui::TDBGrid(this);
-    grdCriterio->setObjectName(QStringLiteral("grdCriterio"));
-    grdCriterio->setAccessibleName(QStringLiteral("Critério de Seleção"));
-    grdCriterio->SetDataSource(DS_Criterio);
-    const auto column = [this](const QString& field, const QString& caption, int width) {
-        auto& c = grdCriterio->AddColumn(field);
-        c.Title.Caption = caption;
-        c.Width = width;
-    };
-    column(QStringLiteral("CONECTOR"), QString(), 48);
-    column(QStringLiteral("CAMPO"), QStringLiteral("Campo"), 192);
-    column(QStringLiteral("OPERADOR"), QStringLiteral("Operador"), 105);
-    column(QStringLiteral("VALOR1"), QStringLiteral("Valor"), 114);
-    column(QStringLiteral("VALOR2"), QString(), 114);
-    grdCriterio->EndUpdate();
-    layout->addWidget(grdCriterio, 1);
+    lblCampo->setBuddy(DBComboBox1);
+    lblOperador->setBuddy(DBComboBox2);
+    lblValor->setBuddy(DBEdit1);
+    lblCampo->move(DBCtrlGrid1->ControlLeft(1), 24);
+    lblOperador->move(DBCtrlGrid1->ControlLeft(2), 24);
+    lblValor->move(DBCtrlGrid1->ControlLeft(3), 24);
 
     connectHandler(B_OK1, &QToolButton::clicked, this, [this] { B_OK1Click(); });
     connectHandler(B_Cancela1, &QToolButton::clicked, this, [this] { B_Cancela1Click(); });

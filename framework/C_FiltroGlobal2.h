@@ -5,6 +5,10 @@
 // the browse query's statement, the rewritten statement is tried with a condition that returns no
 // rows, and only when that succeeds does the browse query take it and open again.
 //
+// The rows are edited in place in a repeating-row panel (DBCtrlGrid1, eight rows in view): the
+// current row holds DBComboBox3 (connector), DBComboBox1 (field), DBComboBox2 (operator), DBEdit1
+// and DBEdit2 (the values); the other rows show their criteria in copies named with the row number.
+//
 // Every value is written as a literal of its field's type: text between single quotes with inner
 // quotes doubled, dates as TO_DATE('dd/mm/yyyy', 'DD-MM-YYYY'), numbers only when they are numbers,
 // "DENTRO" lists only of such literals; anything else makes the selection invalid, so nothing a user
@@ -30,10 +34,11 @@
 namespace tavro::ui {
 class TDBComboBox;
 class TDBEdit;
-class TDBGrid;
 } // namespace tavro::ui
 
 namespace tavro::framework {
+
+class TDBCtrlGrid;
 
 // One criterion row as the user wrote it.
 struct TCriterio {
@@ -79,7 +84,8 @@ public:
     QLabel* lblValor;
     QToolButton* DBNavigator1Insert;
     QToolButton* DBNavigator1Delete;
-    ui::TDBGrid* grdCriterio;
+    // The criterion rows, eight in view; the controls below edit the current row in place.
+    TDBCtrlGrid* DBCtrlGrid1;
     ui::TDBComboBox* DBComboBox3;
     ui::TDBComboBox* DBComboBox1;
     ui::TDBComboBox* DBComboBox2;

@@ -3,10 +3,19 @@
 // (the WHERE section replaced, the ORDER BY section and the parameters kept, refusals changing
 // nothing, the criteria kept between openings).
 
+#include "DBCtrlGrid.h"
 #include "form_fixture.h"
 #include "widget_helpers.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
+
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 using namespace tavro;
 using namespace tavro::framework;
@@ -14,6 +23,42 @@ using data::TFieldType;
 using tavro::test::TF_TesteLista;
 
 namespace {
+
+// Chooses an item of the combo box on a row of the criterion panel as a user does: a click opens its
+// list (a click on another row first makes that row current), the arrow keys reach the item, Enter
+// takes it.
+void escolhe(TDBCtrlGrid* linhas, int linha, int coluna, const QString& item) {
+    QTest::mouseClick(linhas->Control(linha, coluna), Qt::LeftButton);
+    auto* combo = qobject_cast<QComboBox*>(linhas->Control(linha, coluna));
+    ASSERT_NE(combo, nullptr);
+    QAbstractItemView* lista = combo->view();
+    ASSERT_TRUE(lista->isVisible()) << item.toStdString();
+    const int posicao = combo->findText(item);
+    ASSERT_GE(posicao, 0) << item.toStdString();
+    QTest::keyClick(lista, Qt::Key_Home);
+    for (int i = 0; i < posicao; ++i)
+        QTest::keyClick(lista, Qt::Key_Down);
+    QTest::keyClick(lista, Qt::Key_Return);
+    EXPECT_FALSE(lista->isVisible());
+    EXPECT_EQ(combo->currentText(), item);
+}
+
+// Clicks into a value box of a row and types over what it holds.
+void digita(TDBCtrlGrid* linhas, int linha, int coluna, const QString& texto) {
+    QTest::mouseClick(linhas->Control(linha, coluna), Qt::LeftButton);
+    QWidget* caixa = linhas->Control(linha, coluna);
+    ASSERT_TRUE(caixa->hasFocus());
+    QTest::keyClick(caixa, Qt::Key_A, Qt::ControlModifier);
+    tavro::test::typeText(caixa, texto);
+}
+
+QString textoDe(QWidget* w) {
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        return combo->currentText();
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        return edit->text();
+    return QStringLiteral("<nenhum>");
+}
 
 TEST(FiltroCondicao, RowsBecomeLiteralsOfTheirFieldTypeOrAreRefused) {
     struct Caso {
@@ -188,7 +233,8 @@ TEST_F(Filtro, StatementEndingInItsOwnOrderCannotBeFiltered) {
 TEST_F(Filtro, NewRowStartsWithDefaultsAndTheOperatorRulesTheValueBoxes) {
     ui::testing::whileModal<TF_FiltroGlobal2>([&](TF_FiltroGlobal2* d) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(d));
-        d->DBNavigator1Insert->click();
+        TDBCtrlGrid* linhas = d->DBCtrlGrid1;
+        QTest::mouseClick(d->DBNavigator1Insert, Qt::LeftButton);
         data::TQuery& q = *d->Q_Criterio;
         EXPECT_EQ(q.FieldByName(QStringLiteral("CONECTOR")).AsString(), "E");
         EXPECT_EQ(q.FieldByName(QStringLiteral("OPERADOR")).AsString(), "IGUAL");
@@ -196,20 +242,17 @@ TEST_F(Filtro, NewRowStartsWithDefaultsAndTheOperatorRulesTheValueBoxes) {
         EXPECT_EQ(d->DBComboBox1->currentText(), "ID_LOTE_SEPARACAO");
         EXPECT_EQ(d->DBComboBox2->currentText(), "IGUAL");
         // The operator list is sorted; choosing a word through the list writes it into the row.
-        d->DBComboBox1->setCurrentIndex(d->DBComboBox1->findText("SITUACAO"));
-        emit d->DBComboBox1->activated(d->DBComboBox1->currentIndex());
-        const int entre = d->DBComboBox2->findText("ENTRE");
-        d->DBComboBox2->setCurrentIndex(entre);
-        emit d->DBComboBox2->activated(entre);
+        EXPECT_EQ(d->DBComboBox2->itemText(0), "CONTENDO");
+        EXPECT_EQ(d->DBComboBox2->itemText(d->DBComboBox2->count() - 1), "NULO");
+        escolhe(linhas, 0, 1, QStringLiteral("SITUACAO"));
+        escolhe(linhas, 0, 2, QStringLiteral("ENTRE"));
         QTest::mouseClick(d->DBEdit2, Qt::LeftButton);
         EXPECT_FALSE(d->DBEdit2->isReadOnly());
         tavro::test::typeText(d->DBEdit2, QStringLiteral("Z"));
         QTest::mouseClick(d->DBEdit1, Qt::LeftButton);
         tavro::test::typeText(d->DBEdit1, QStringLiteral("A"));
         EXPECT_EQ(q.FieldByName(QStringLiteral("VALOR2")).AsString(), "Z");
-        const int nulo = d->DBComboBox2->findText("NULO");
-        d->DBComboBox2->setCurrentIndex(nulo);
-        emit d->DBComboBox2->activated(nulo);
+        escolhe(linhas, 0, 2, QStringLiteral("NULO"));
         EXPECT_TRUE(q.FieldByName(QStringLiteral("VALOR1")).IsNull());
         EXPECT_TRUE(q.FieldByName(QStringLiteral("VALOR2")).IsNull());
         EXPECT_EQ(d->DBEdit1->text(), "");
@@ -223,6 +266,136 @@ TEST_F(Filtro, NewRowStartsWithDefaultsAndTheOperatorRulesTheValueBoxes) {
     EXPECT_EQ(sql().mid(5, 3), QStringList({"/* Clausula WHERE */", "WHERE ", "  \"SITUACAO\" IS NULL "}));
     EXPECT_TRUE(lista->MainTable->IsEmpty());
     EXPECT_FALSE(lista->B_Altera->isEnabled()); // reopening re-derived the commands
+}
+
+TEST_F(Filtro, RowsAreTypedInPlaceAndEveryRowShowsItsCriterion) {
+    ui::testing::whileModal<TF_FiltroGlobal2>([&](TF_FiltroGlobal2* d) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        TDBCtrlGrid* linhas = d->DBCtrlGrid1;
+        EXPECT_EQ(linhas->DataSource(), d->DS_Criterio);
+        EXPECT_EQ(linhas->RowCount(), 8);
+        EXPECT_EQ(linhas->RowHeight(), 29);
+        EXPECT_EQ(linhas->height(), 8 * 29);
+        // No criterion yet: the first row holds the editors, nothing below it.
+        EXPECT_EQ(linhas->Control(0, 1), d->DBComboBox1);
+        EXPECT_EQ(linhas->Control(1, 1), nullptr);
+
+        // The first criterion: SITUACAO IGUAL A.
+        QTest::mouseClick(d->DBNavigator1Insert, Qt::LeftButton);
+        escolhe(linhas, 0, 1, QStringLiteral("SITUACAO"));
+        digita(linhas, 0, 3, QStringLiteral("A"));
+        // Another one inserted before it shows at once on the first row, with its defaults, and
+        // is typed there: PESO_LIMITE_LOTE MAIOR 850.
+        QTest::mouseClick(d->DBNavigator1Insert, Qt::LeftButton);
+        EXPECT_EQ(linhas->RecordCount(), 2);
+        EXPECT_EQ(linhas->CurrentRow(), 0);
+        EXPECT_EQ(linhas->Control(0, 3), d->DBEdit1);
+        EXPECT_EQ(textoDe(linhas->Control(0, 1)), "ID_LOTE_SEPARACAO");
+        escolhe(linhas, 0, 1, QStringLiteral("PESO_LIMITE_LOTE"));
+        escolhe(linhas, 0, 2, QStringLiteral("MAIOR"));
+        digita(linhas, 0, 3, QStringLiteral("850"));
+        // The second row shows its own criterion, in controls of its own.
+        EXPECT_NE(linhas->Control(1, 1), d->DBComboBox1);
+        EXPECT_EQ(linhas->Control(1, 1)->objectName(), "DBComboBox1_2");
+        const QStringList segunda{"E", "SITUACAO", "IGUAL", "A", ""};
+        for (int c = 0; c < 5; ++c)
+            EXPECT_EQ(textoDe(linhas->Control(1, c)), segunda[c]) << c;
+        const QStringList nomes{"Conector", "Campo", "Operador", "Valor", "Segundo valor"};
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 5; ++c)
+                EXPECT_EQ(linhas->Control(r, c)->accessibleName(),
+                          nomes[c] + QStringLiteral(" da linha %1").arg(r + 1));
+
+        // Tab from the first row's last box enters the second row, whose criterion becomes current;
+        // the first, posted, now shows in copies.
+        QTest::mouseClick(linhas->Control(0, 4), Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), d->DBEdit2);
+        QTest::keyClick(d->DBEdit2, Qt::Key_Tab);
+        EXPECT_EQ(linhas->CurrentRow(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), d->DBComboBox3);
+        EXPECT_EQ(d->Q_Criterio->FieldByName(QStringLiteral("CAMPO")).AsString(), "SITUACAO");
+        EXPECT_EQ(textoDe(linhas->Control(0, 3)), "850");
+        EXPECT_EQ(linhas->Control(1, 0)->accessibleName(), "Conector da linha 2");
+        QTest::keyClicks(d->DBComboBox3, QStringLiteral("OU")); // the connector chosen by keyboard
+        EXPECT_EQ(d->Q_Criterio->FieldByName(QStringLiteral("CONECTOR")).AsString(), "OU");
+        // A click on the first row's value makes it current again and edits it in place.
+        digita(linhas, 0, 3, QStringLiteral("950"));
+        EXPECT_EQ(linhas->CurrentRow(), 0);
+        EXPECT_EQ(textoDe(linhas->Control(1, 0)), "OU");
+        d->B_OK1->click();
+    });
+    lista->B_Filtro->click();
+    EXPECT_EQ(dialogs.count(), 0u);
+    EXPECT_EQ(sql().mid(5), QStringList({"/* Clausula WHERE */", "WHERE ", "  \"PESO_LIMITE_LOTE\" > 950",
+                                         "OR  \"SITUACAO\" = 'A'", "/* Clausula ORDER BY */",
+                                         "ORDER BY \"ID_LOTE_SEPARACAO\""}));
+    EXPECT_EQ(ids(), QStringList({"1000", "1001", "1004"}));
+}
+
+TEST_F(Filtro, MoreRowsThanShownScrollWithTheCurrentRowInView) {
+    data::TQuery& guardados = *lista->Q_Criterio_Filtro2; // nine criteria kept from a last filter
+    for (int i = 1; i <= 9; ++i) {
+        guardados.Append();
+        guardados.FieldByName(QStringLiteral("CONECTOR")).SetAsString(QStringLiteral("E"));
+        guardados.FieldByName(QStringLiteral("CAMPO")).SetAsString(QStringLiteral("ID_LOTE_SEPARACAO"));
+        guardados.FieldByName(QStringLiteral("OPERADOR")).SetAsString(QStringLiteral("DIFERENTE"));
+        guardados.FieldByName(QStringLiteral("VALOR1")).SetAsString(QString::number(i));
+        guardados.Post();
+    }
+    ui::testing::whileModal<TF_FiltroGlobal2>([&](TF_FiltroGlobal2* d) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        TDBCtrlGrid* linhas = d->DBCtrlGrid1;
+        QScrollBar* barra = linhas->ScrollBar();
+        EXPECT_EQ(linhas->RecordCount(), 9);
+        EXPECT_EQ(linhas->TopRecord(), 0);
+        EXPECT_EQ(linhas->CurrentRow(), 0);
+        EXPECT_TRUE(barra->isEnabled());
+        EXPECT_EQ(barra->maximum(), 1);
+        EXPECT_EQ(textoDe(linhas->Control(7, 3)), "8");
+
+        // Tab past the last row shown goes on to the ninth criterion, scrolled into view.
+        QTest::mouseClick(linhas->Control(7, 4), Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), d->DBEdit2);
+        QTest::keyClick(d->DBEdit2, Qt::Key_Tab);
+        EXPECT_EQ(linhas->TopRecord(), 1);
+        EXPECT_EQ(linhas->CurrentRow(), 7);
+        EXPECT_EQ(QApplication::focusWidget(), d->DBComboBox3);
+        EXPECT_EQ(d->DBEdit1->text(), "9");
+        EXPECT_EQ(d->DBEdit1->accessibleName(), "Valor da linha 9");
+        EXPECT_EQ(textoDe(linhas->Control(0, 3)), "2");
+        EXPECT_EQ(linhas->Control(0, 3)->accessibleName(), "Valor da linha 2");
+
+        // Scrolling back to the top keeps the current criterion in view: the nearest one shown.
+        barra->triggerAction(QAbstractSlider::SliderToMinimum);
+        EXPECT_EQ(linhas->TopRecord(), 0);
+        EXPECT_EQ(linhas->CurrentRow(), 7);
+        EXPECT_EQ(d->DBEdit1->text(), "8");
+        EXPECT_EQ(textoDe(linhas->Control(0, 3)), "1");
+
+        // A row inserted in the middle is typed in its place; those below move one row down.
+        QTest::mouseClick(linhas->Control(3, 3), Qt::LeftButton);
+        QTest::mouseClick(d->DBNavigator1Insert, Qt::LeftButton);
+        EXPECT_EQ(linhas->RecordCount(), 10);
+        EXPECT_EQ(linhas->CurrentRow(), 3);
+        EXPECT_EQ(d->DBEdit1->text(), "");
+        EXPECT_EQ(textoDe(linhas->Control(3, 2)), "IGUAL");
+        EXPECT_EQ(textoDe(linhas->Control(4, 3)), "4");
+        EXPECT_EQ(barra->maximum(), 2);
+        tavro::test::typeText(d->DBEdit1, QStringLiteral("77"));
+
+        // Three rows deleted: seven left, all in view.
+        for (int i = 0; i < 3; ++i)
+            QTest::mouseClick(d->DBNavigator1Delete, Qt::LeftButton);
+        EXPECT_EQ(linhas->RecordCount(), 7);
+        EXPECT_FALSE(barra->isEnabled());
+        EXPECT_EQ(linhas->Control(7, 0), nullptr);
+        QStringList valores;
+        for (int r = 0; r < 7; ++r)
+            valores << textoDe(linhas->Control(r, 3));
+        EXPECT_EQ(valores, QStringList({"1", "2", "3", "6", "7", "8", "9"}));
+        d->B_Cancela1->click();
+    });
+    lista->B_Filtro->click();
 }
 
 } // namespace
