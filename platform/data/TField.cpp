@@ -183,6 +183,20 @@ void TField::SetAsVariant(const Variant& value) {
     SetValue(value.isClear() ? QVariant() : value.toQVariant());
 }
 
+QString TField::EditText() const {
+    const QVariant value = Value();
+    if (!value.isValid())
+        return {};
+    switch (type_) {
+    case TFieldType::ftFloat:
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+        return EditFormat.isEmpty() ? AsString() : formatFloat(EditFormat, value.toDouble());
+    default:
+        return AsString();
+    }
+}
+
 QString TField::DisplayText() const {
     const QVariant value = Value();
     if (!value.isValid())

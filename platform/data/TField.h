@@ -58,6 +58,10 @@ public:
     bool Visible = true;
     // The text shown by controls: the display format for floats, dates "dd/mm/yyyy[ hh:nn:ss]".
     QString DisplayText() const;
+    // Float fields: a picture format for EditText ("0.000" keeps three decimals while editing).
+    QString EditFormat;
+    // The text a control edits: the edit format for numbers that have one, else AsString.
+    QString EditText() const;
 
     // Blob fields: set when the content was changed since the record was read or posted.
     bool Modified() const { return modified_; }

@@ -228,6 +228,26 @@ std::optional<double> tryStrToFloat(const QString& text) {
     return value;
 }
 
+std::optional<double> tryStrToFloatGrouped(const QString& text) {
+    const QString plain = text.trimmed();
+    const QChar thousands = formatSettings().thousandSeparator;
+    if (thousands.isNull() || thousands == formatSettings().decimalSeparator || !plain.contains(thousands))
+        return tryStrToFloat(plain);
+    // The integer part: an optional sign, then groups of three after a first group of one to three.
+    const qsizetype decimalAt = plain.indexOf(formatSettings().decimalSeparator);
+    const QString integer = decimalAt < 0 ? plain : plain.left(decimalAt);
+    const QString rest = decimalAt < 0 ? QString() : plain.mid(decimalAt);
+    if (rest.contains(thousands))
+        return std::nullopt;
+    const QRegularExpression grouped(
+        QStringLiteral(R"(^[+-]?\d{1,3}(?:%1\d{3})+$)").arg(QRegularExpression::escape(QString(thousands))));
+    if (!grouped.match(integer).hasMatch())
+        return std::nullopt;
+    QString joined = integer;
+    joined.remove(thousands);
+    return tryStrToFloat(joined + rest);
+}
+
 QDateTime strToDateTime(const QString& text) {
     if (auto value = tryStrToDateTime(text))
         return *value;

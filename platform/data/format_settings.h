@@ -50,6 +50,11 @@ QString floatToStr(double value);
 std::optional<QDateTime> tryStrToDateTime(const QString& text);
 // A number with the locale's decimal separator (thousands separators are not accepted).
 std::optional<double> tryStrToFloat(const QString& text);
+// A number as the workstation shows it: the locale's decimal separator and, optionally, its
+// thousands separator between groups of three digits ("1.053,768" and "1053,768" in pt_BR). A
+// thousands separator anywhere else makes the text no number: "1.053" is one thousand and
+// fifty-three, never 1,053, and "1053.768" is refused rather than guessed.
+std::optional<double> tryStrToFloatGrouped(const QString& text);
 // The same, raising std::invalid_argument "'x' is not a valid date" / "... floating point value".
 QDateTime strToDateTime(const QString& text);
 double strToFloat(const QString& text);

@@ -3,6 +3,10 @@
 #include "TDataSet.h"
 #include "TDataSource.h"
 #include "TField.h"
+#include "format_settings.h"
+#include "si_lang.h"
+#include "ui_application.h"
+#include "ui_dialogs.h"
 #include "ui_handlers.h"
 
 #include <QAbstractItemView>
@@ -40,6 +44,43 @@ void setLabelFor(QLabel* label, QWidget* control) {
 bool focusLeavesControl(const QFocusEvent* e) {
     return e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason;
 }
+
+namespace {
+
+bool isNumber(const TField& field) {
+    return field.DataType() == data::TFieldType::ftFloat || field.DataType() == data::TFieldType::ftInteger ||
+           field.DataType() == data::TFieldType::ftSmallint;
+}
+
+// The typed text as a value of the field's type; invalid when the field cannot take it. Numbers are
+// read as the workstation shows them (thousands separators between groups of three allowed).
+QVariant readFieldText(const TField& field, const QString& text) {
+    if (isNumber(field)) {
+        const auto number = data::tryStrToFloatGrouped(text);
+        return number ? QVariant(*number) : QVariant();
+    }
+    if (field.DataType() == data::TFieldType::ftDateTime) {
+        const auto date = data::tryStrToDateTime(text);
+        return date ? QVariant(*date) : QVariant();
+    }
+    return text;
+}
+
+QString invalidValueMessage(const TField& field) {
+    if (field.DataType() == data::TFieldType::ftDateTime)
+        return i18n::ModuleText({QStringLiteral("Data inválida: informe a data no formato DD/MM/AAAA"),
+                                 QStringLiteral("Fecha inválida: informe la fecha en el formato DD/MM/AAAA"),
+                                 QStringLiteral("Invalid date: enter the date as DD/MM/YYYY")});
+    const data::FormatSettings& f = data::formatSettings();
+    const QString example = QStringLiteral("1") + f.thousandSeparator + QStringLiteral("234") +
+                            f.decimalSeparator + QStringLiteral("567");
+    return i18n::ModuleText({QStringLiteral("Valor inválido: informe o número no formato %1"),
+                             QStringLiteral("Valor inválido: informe el número en el formato %1"),
+                             QStringLiteral("Invalid value: enter the number as %1")})
+        .arg(example);
+}
+
+} // namespace
 
 // ------------------------------------------------------------------------------- TFieldDataLink
 
@@ -115,7 +156,9 @@ TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent) {
     connect(&link_, &TFieldDataLink::stateChanged, this, &TDBEdit::applyReadOnly);
     // The dataset is posting or leaving the record: the typed text goes first (an error stops it).
     connect(&link_, &TFieldDataLink::updateData, this, &TDBEdit::UpdateRecord);
-    connectHandler(this, &QLineEdit::textEdited, this, [this] { typed(); });
+    // Whatever changes the text (typing, pasting, an assistive tool or code) is a value to save; the
+    // data layer's own writes into the control run with showing_ set and are not.
+    connectHandler(this, &QLineEdit::textChanged, this, [this] { typed(); });
 }
 
 TDBEdit::~TDBEdit() = default;
@@ -139,16 +182,16 @@ void TDBEdit::showField() {
         return;
     showing_ = true;
     TField* field = link_.Field();
-    // While the user works in the control the field's plain text is edited; otherwise it shows the
-    // field's display text (display format).
-    setText(!field ? QString() : hasFocus() ? field->AsString() : field->DisplayText());
+    // While the user works in the control the field's edit text is edited (a number keeps the
+    // decimals of its edit format); otherwise it shows the field's display text (display format).
+    setText(!field ? QString() : hasFocus() ? field->EditText() : field->DisplayText());
     modified_ = false;
     showing_ = false;
     applyReadOnly();
 }
 
 void TDBEdit::typed() {
-    if (showing_)
+    if (showing_ || !link_.DataSource())
         return;
     modified_ = true;
     if (!link_.Editing()) {
@@ -179,12 +222,26 @@ void TDBEdit::UpdateRecord() {
         return;
     }
     const QString text = this->text();
+    // A number or date the field cannot take is refused in the user's words, with the form
+    // expected; the text stays in the control, selected, for the user to correct.
+    QVariant value;
+    if (!text.trimmed().isEmpty()) {
+        value = readFieldText(*field, text);
+        if (!value.isValid()) {
+            MessageDlg(invalidValueMessage(*field), mtInformation, {mbOK});
+            setFocus(Qt::OtherFocusReason);
+            selectAll();
+            Abort();
+        }
+    }
     showing_ = true;
     try {
-        if (text.trimmed().isEmpty())
+        if (!value.isValid())
             field->Clear();
-        else
+        else if (value.typeId() == QMetaType::QString)
             field->SetAsString(text);
+        else
+            field->SetValue(value);
     } catch (...) {
         showing_ = false;
         throw;
@@ -216,7 +273,9 @@ TDBComboBox::TDBComboBox(QWidget* parent) : QComboBox(parent) {
     setEditable(false);
     connect(&link_, &TFieldDataLink::dataChanged, this, &TDBComboBox::showField);
     connect(&link_, &TFieldDataLink::stateChanged, this, &TDBComboBox::applyReadOnly);
-    connectHandler(this, &QComboBox::activated, this, [this](int index) { chosen(index); });
+    // Any change of the item shown (chosen with the mouse or keys, set by an assistive tool or by
+    // code) reaches the field; the control's own showing of the field does not.
+    connectHandler(this, &QComboBox::currentIndexChanged, this, [this](int index) { chosen(index); });
 }
 
 TDBComboBox::~TDBComboBox() = default;
@@ -280,7 +339,15 @@ TDBLookupComboBox::TDBLookupComboBox(QWidget* parent) : QComboBox(parent), list_
     setModel(list_);
     connect(list_, &QAbstractItemModel::modelReset, this, &TDBLookupComboBox::listChanged);
     connect(&link_, &TFieldDataLink::dataChanged, this, &TDBLookupComboBox::showField);
-    connectHandler(this, &QComboBox::activated, this, [this](int index) { chosen(index); });
+    connectHandler(this, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (showing_ || index < 0)
+            return;
+        chosen(index);
+        // A choice made without the list open (arrow keys or the wheel on the closed box, an
+        // assistive tool): the close-up handler of a list does not follow, so it is told here.
+        if (!closingUp_ && OnChange)
+            OnChange();
+    });
 }
 
 TDBLookupComboBox::~TDBLookupComboBox() = default;
@@ -345,6 +412,8 @@ void TDBLookupComboBox::SetReadOnly(bool readOnly) {
 void TDBLookupComboBox::chosen(int index) {
     if (showing_ || index < 0)
         return;
+    if (list_->value(index, keyField_) == key_ && index == rowOfKey(key_))
+        return;
     SetKeyValue(list_->value(index, keyField_));
     if (link_.DataSource() && link_.Edit())
         link_.Field()->SetValue(key_);
@@ -365,11 +434,22 @@ void TDBLookupComboBox::hideEvent(QHideEvent* event) {
 
 void TDBLookupComboBox::hidePopup() {
     QComboBox::hidePopup();
-    // The row chosen in the list counts before the close-up handler runs.
-    if (currentIndex() >= 0 && currentIndex() != rowOfKey(key_))
-        guarded([this] { chosen(currentIndex()); });
-    if (OnCloseUp)
-        guarded(OnCloseUp);
+    // The list hides itself before it applies the row chosen in it (a click, Enter): the close-up
+    // handler runs once that choice is made, after the event that closed the list.
+    if (closingUp_)
+        return;
+    closingUp_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            closingUp_ = false;
+            if (currentIndex() >= 0 && currentIndex() != rowOfKey(key_))
+                guarded([this] { chosen(currentIndex()); });
+            // A list closed because its control was hidden or freed closes up nothing.
+            if (OnCloseUp && isVisible())
+                guarded(OnCloseUp);
+        },
+        Qt::QueuedConnection);
 }
 
 // ------------------------------------------------------------------------------------- TDBText

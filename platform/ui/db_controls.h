@@ -163,8 +163,11 @@ public:
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool readOnly);
 
-    // The drop-down list was closed (after a choice or not).
+    // The drop-down list was closed (after a choice or not), once the choice is applied.
     std::function<void()> OnCloseUp;
+    // Another row was chosen without the drop-down list (keys or the wheel on the closed box, an
+    // assistive tool, code); a choice in the list reports through OnCloseUp instead.
+    std::function<void()> OnChange;
 
     void hidePopup() override;
 
@@ -186,6 +189,7 @@ private:
     TFieldDataLink link_;
     bool readOnly_ = false;
     bool showing_ = false;
+    bool closingUp_ = false;
 };
 
 // A data-aware label: the display text of a field.

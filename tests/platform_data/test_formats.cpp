@@ -135,6 +135,24 @@ TEST(FormatSettingsTest, ReadingDatesAndNumbers) {
     };
     for (const auto& c : numbers)
         EXPECT_EQ(tryStrToFloat(c.text), c.expected) << c.text;
+    // As a control shows a number (pt_BR): thousands separators only between groups of three, never
+    // read as a decimal point.
+    const NumberCase shown[] = {
+        {"1.053,768", 1053.768},
+        {"1053,768", 1053.768},
+        {"1.053", 1053.0},
+        {"-12.345.678,5", -12345678.5},
+        {"110.600,000", 110600.0},
+        {"1053.768", {}},
+        {"1.05,3", {}},
+        {"10.53", {}},
+        {"1.0530", {}},
+        {".053", {}},
+        {"1.053,7.6", {}},
+        {"1..053", {}},
+    };
+    for (const auto& c : shown)
+        EXPECT_EQ(tryStrToFloatGrouped(c.text), c.expected) << c.text;
     EXPECT_THROW(strToFloat("x"), std::invalid_argument);
 
     EXPECT_EQ(isoToDateTime("2026-12-15 14:05:37"), wallClock(QDate(2026, 12, 15), QTime(14, 5, 37)));

@@ -8,8 +8,10 @@
 #include "format_settings.h"
 #include "host_fixture.h"
 #include "lot_fixture.h"
+#include "ui_application.h"
 #include "ui_testing.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
@@ -74,13 +76,22 @@ TEST_F(DbControls, EditWritesTypedTextBeforeThePostAndStaysBoundAcrossReopening)
     EXPECT_EQ(query.FieldByName("PESO_LIMITE_LOTE").AsFloat(), 1234);
     EXPECT_EQ(edit.text(), shown());
 
-    // A text the field cannot take stops the post; the text stays for the user to correct.
+    // A text the field cannot take stops the post with a message in the user's words; the text
+    // stays, selected, for the user to correct.
+    tavro::ui::testing::DialogRecorder dialogs;
     edit.selectAll();
     typeText(&edit, "abc");
-    EXPECT_ANY_THROW(query.Post());
+    EXPECT_THROW(query.Post(), EAbort);
+    ASSERT_EQ(dialogs.count(), 1u);
+    EXPECT_EQ(dialogs.last().request.text, "Valor inválido: informe o número no formato 1.234,567");
     EXPECT_EQ(query.State(), TDataSetState::dsEdit);
     EXPECT_EQ(edit.text(), "abc");
-    query.Cancel();
+    EXPECT_EQ(edit.selectedText(), "abc");
+
+    // Set whole, as an assistive tool or a paste does, with the workstation's thousands separator.
+    edit.setText("1.053,768");
+    query.Post();
+    EXPECT_EQ(query.FieldByName("PESO_LIMITE_LOTE").AsFloat(), 1053.768);
     EXPECT_EQ(edit.text(), shown());
 
     // Closed and opened again on another record: the fields are new, the control follows them.
@@ -136,8 +147,7 @@ TEST_F(DbControls, ComboWritesTheChosenItemAndLabelShowsTheDisplayText) {
     combo.SetItems({"A", "F", "I"});
     combo.SetDataSource(&source, "SITUACAO");
     EXPECT_EQ(combo.Text(), "I");
-    combo.setCurrentIndex(1);
-    emit combo.activated(1);
+    combo.setCurrentIndex(1); // as the keys, the list or an assistive tool set it
     EXPECT_EQ(query.FieldByName("SITUACAO").AsString(), "F");
 
     TDBText label;
@@ -170,13 +180,31 @@ TEST_F(DbControls, LookupComboKeepsItsListOnTheChosenRow) {
     EXPECT_FALSE(combo.KeyValue().isValid());
     EXPECT_EQ(empresas.FieldByName("CODIGO_EMPRESA").AsInteger(), 2);
 
-    int fechados = 0;
+    // A row clicked in the real drop-down list: the list hides itself before the row is chosen, and
+    // the close-up handler finds the chosen row already applied.
+    int fechados = 0, mudancas = 0;
     combo.OnCloseUp = [&] {
         ++fechados;
+        EXPECT_EQ(combo.KeyValue().toDouble(), 1);
         EXPECT_EQ(empresas.FieldByName("CODIGO_EMPRESA").AsInteger(), 1); // the list is there already
     };
+    combo.OnChange = [&] { ++mudancas; };
+    combo.show();
+    combo.showPopup();
+    QAbstractItemView* popup = combo.view();
+    QTRY_VERIFY(popup->isVisible());
+    const QPoint first = popup->visualRect(popup->model()->index(0, 0)).center();
+    QTest::mouseMove(popup->viewport(), first);
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, first);
+    QTRY_COMPARE(fechados, 1);
+    EXPECT_EQ(mudancas, 0) << "a choice in the list is told by the close-up alone";
+    EXPECT_EQ(combo.KeyValue().toDouble(), 1);
+
+    // Chosen without the list (code, an assistive tool, keys on the closed box): told as a change.
+    combo.setCurrentIndex(1);
+    EXPECT_EQ(mudancas, 1);
+    EXPECT_EQ(empresas.FieldByName("CODIGO_EMPRESA").AsInteger(), 2);
     combo.setCurrentIndex(0);
-    combo.hidePopup();
     EXPECT_EQ(fechados, 1);
     EXPECT_EQ(combo.KeyValue().toDouble(), 1);
 
