@@ -52,7 +52,7 @@ void informa(const QString& mensagem) {
 
 } // namespace
 
-void RegraPesoLimite(data::TDataSet& lote, const QString& mensagem) {
+void RegraPesoLimite(data::TDataSet& lote, const QString& mensagem, const QString& mensagemVazio) {
     data::TField& limite = lote.FieldByName(QStringLiteral("PESO_LIMITE_LOTE"));
     const QVariant antigo = limite.OldValue();
     const QVariant novo = limite.Value();
@@ -60,7 +60,11 @@ void RegraPesoLimite(data::TDataSet& lote, const QString& mensagem) {
     if (antigo.isValid() == novo.isValid() &&
         (!novo.isValid() || ArredondaPeso(novo.toDouble()) == ArredondaPeso(antigo.toDouble())))
         return;
-    const double novoLimite = novo.isValid() ? ArredondaPeso(novo.toDouble()) : 0.0;
+    if (!novo.isValid()) {
+        informa(mensagemVazio);
+        ui::Abort();
+    }
+    const double novoLimite = ArredondaPeso(novo.toDouble());
     const double produzido = ArredondaPeso(lote.FieldByName(QStringLiteral("PESO_PRODUZIDO")).AsFloat());
     if (novoLimite < produzido) {
         informa(mensagem);

@@ -29,6 +29,7 @@ TF_SeparacaoLotes* F_SeparacaoLotes = nullptr;
 namespace {
 
 const QString kFormatoPeso = QStringLiteral("##,###,##0.000");
+const QString kFormatoPesoEdicao = QStringLiteral("0.000");
 const QColor kSelecao(10, 36, 106);
 
 QLabel* rotulo(QWidget* parent, const char* name, const QString& caption) {
@@ -126,6 +127,9 @@ void TF_SeparacaoLotes::montaFiltros() {
         if (isVisible())
             ui::guarded([this] { cmbEmpresaCloseUp(); });
     };
+    // A company chosen without the list (arrow keys on the closed box) is listed at once too: the
+    // list always shows the company the box shows.
+    cmbEmpresa->OnChange = cmbEmpresa->OnCloseUp;
 
     lblDataCaption = rotulo(Panel1, "lblDataCaption", QStringLiteral("Data"));
     edtPeriodoIni = new ui::TDBDateEdit(Panel1);
@@ -167,10 +171,11 @@ void TF_SeparacaoLotes::montaFiltros() {
     chkInconsistentes->setObjectName(QStringLiteral("chkInconsistentes"));
     chkInconsistentes->setChecked(true);
     chkInconsistentes->setStyleSheet(QStringLiteral("color: red;"));
-    // A click (by mouse or keyboard) runs the lot query again; setting the box from code does not.
-    ui::connectHandler(chkFechados, &QCheckBox::clicked, this, [this] { chkFechadosClick(); });
-    ui::connectHandler(chkAbertos, &QCheckBox::clicked, this, [this] { chkAbertosClick(); });
-    ui::connectHandler(chkInconsistentes, &QCheckBox::clicked, this, [this] { chkInconsistentesClick(); });
+    // Every change of a box's state runs the lot query again, however it comes: a click, the space
+    // bar, an assistive tool's toggle or code. The boxes are set up above, before this connection.
+    ui::connectHandler(chkFechados, &QCheckBox::toggled, this, [this] { chkFechadosClick(); });
+    ui::connectHandler(chkAbertos, &QCheckBox::toggled, this, [this] { chkAbertosClick(); });
+    ui::connectHandler(chkInconsistentes, &QCheckBox::toggled, this, [this] { chkInconsistentesClick(); });
 
     auto* periodo = new QHBoxLayout;
     periodo->addWidget(edtPeriodoIni);
@@ -358,6 +363,13 @@ double TF_SeparacaoLotes::EmpresaSelecionada() const {
 
 void TF_SeparacaoLotes::B_LocalizaClick() {
     framework::TF_EntryGrid5::B_LocalizaClick();
+    // A period that ends before it starts would list nothing without saying why.
+    if (edtPeriodoIni->Date() > edtPeriodoFin->Date()) {
+        ui::MessageDlg(siLang_F_SeparacaoLotes->GetText(QString::fromLatin1(IDS_PERIODO_INVERTIDO)),
+                       ui::mtInformation, {ui::mbOK});
+        edtPeriodoIni->setFocus(Qt::OtherFocusReason);
+        ui::Abort();
+    }
     session::ApagaClausulaIn(1);
     MainTable->Close();
     MainTable->ParamByName(QStringLiteral("DATA_INICIAL")).SetAsDateTime(edtPeriodoIni->Date().startOfDay());
@@ -378,9 +390,13 @@ void TF_SeparacaoLotes::B_LocalizaClick() {
 
 void TF_SeparacaoLotes::MainTableAfterOpen(data::TDataSet& DataSet) {
     framework::TF_EntryGrid5::MainTableAfterOpen(DataSet);
+    // While edited, a weight keeps its three decimals ("1100,500"): what is deleted and typed
+    // replaces the digits the user sees.
     for (const char* name : {"PESO_PRODUZIDO", "PESO_LIMITE_LOTE"})
-        if (data::TField* field = DataSet.FindField(QString::fromLatin1(name)))
+        if (data::TField* field = DataSet.FindField(QString::fromLatin1(name))) {
             field->DisplayFormat = kFormatoPeso;
+            field->EditFormat = kFormatoPesoEdicao;
+        }
     ativaPendencias();
 }
 
@@ -396,7 +412,8 @@ void TF_SeparacaoLotes::ativaPendencias() {
 }
 
 void TF_SeparacaoLotes::MainTableBeforePost(data::TDataSet& DataSet) {
-    RegraPesoLimite(DataSet, siLang_F_SeparacaoLotes->GetText(QString::fromLatin1(IDS_PESO_LIMITE_MENOR)));
+    RegraPesoLimite(DataSet, siLang_F_SeparacaoLotes->GetText(QString::fromLatin1(IDS_PESO_LIMITE_MENOR)),
+                    siLang_F_SeparacaoLotes->GetText(QString::fromLatin1(IDS_INFORME_PESO_LIMITE)));
 }
 
 // ---------------------------------------------------------------- commands

@@ -268,7 +268,16 @@ void TF_SeparacaoLotesDetalhe::Q_PreEtiquetaAfterPost(data::TDataSet& DataSet) {
 void TF_SeparacaoLotesDetalhe::B_GravaClick() {
     if (Q_PreEtiqueta->State() == data::TDataSetState::dsEdit)
         Q_PreEtiqueta->Post();
-    framework::TF_DetailGrid5::B_GravaClick();
+    try {
+        framework::TF_DetailGrid5::B_GravaClick();
+    } catch (...) {
+        // A refused limit (empty, below the produced weight, unreadable) is typed again at once.
+        if (isVisible() && !edtPesoLimite->isReadOnly()) {
+            edtPesoLimite->setFocus(Qt::OtherFocusReason);
+            edtPesoLimite->selectAll();
+        }
+        throw;
+    }
 }
 
 } // namespace tavro::lots

@@ -15,6 +15,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +76,31 @@ protected:
         lots::F_SeparacaoLotes->Show();
         QApplication::processEvents();
         return lots::F_SeparacaoLotes;
+    }
+
+    // Opens the lot's detail from the list with "Altera" and runs `act` while it is up; closes it
+    // afterwards, dropping what is unsaved, if `act` left it open. A form that is closing has its
+    // modal result set (it disappears once its showing ends).
+    void withDetail(lots::TF_SeparacaoLotes* list, int lot,
+                    const std::function<void(lots::TF_SeparacaoLotesDetalhe*)>& act) {
+        ASSERT_TRUE(list->MainTable->Locate(QStringLiteral("ID_LOTE_SEPARACAO"), double(lot))) << lot;
+        ui::testing::whileModal([&](QWidget* w) {
+            auto* detail = qobject_cast<lots::TF_SeparacaoLotesDetalhe*>(w);
+            ASSERT_NE(detail, nullptr);
+            // The detail is the active window, as on a desktop: its first field has the focus.
+            if (QApplication::activeWindow() != detail)
+                QApplication::setActiveWindow(detail);
+            EXPECT_EQ(QApplication::activeWindow(), detail);
+            act(detail);
+            // Still open: what is left unsaved is dropped, so that closing asks nothing.
+            if (detail->ModalResult() == ui::mrNone) {
+                if (detail->MainTable->State() != data::TDataSetState::dsBrowse)
+                    detail->Cancela();
+                detail->Close();
+            }
+        });
+        list->B_Altera->click();
+        EXPECT_EQ(ui::testing::pendingModalActions(), 0u);
     }
 
     // The lot keys the list shows, in order.

@@ -18,26 +18,6 @@ using Detalhe = lots::TF_SeparacaoLotesDetalhe;
 
 class LotDetail : public LotScreenTest {
 protected:
-    // Opens the lot's detail from the list with "Altera" and runs `act` while it is up; closes it
-    // afterwards, dropping what is unsaved, if `act` left it open. A form that is closing has its
-    // modal result set (it disappears once its showing ends).
-    void withDetail(lots::TF_SeparacaoLotes* list, int lot, const std::function<void(Detalhe*)>& act) {
-        ASSERT_TRUE(list->MainTable->Locate(QStringLiteral("ID_LOTE_SEPARACAO"), double(lot))) << lot;
-        ui::testing::whileModal([&](QWidget* w) {
-            auto* detail = qobject_cast<Detalhe*>(w);
-            ASSERT_NE(detail, nullptr);
-            act(detail);
-            // Still open: what is left unsaved is dropped, so that closing asks nothing.
-            if (detail->ModalResult() == ui::mrNone) {
-                if (detail->MainTable->State() != data::TDataSetState::dsBrowse)
-                    detail->Cancela();
-                detail->Close();
-            }
-        });
-        list->B_Altera->click();
-        EXPECT_EQ(ui::testing::pendingModalActions(), 0u);
-    }
-
     static void typeLimit(Detalhe* detail, const QString& text) {
         detail->edtPesoLimite->selectAll();
         test::typeInto(detail->edtPesoLimite, text);
@@ -130,7 +110,8 @@ TEST_P(LotDetail, SamplesMarkedAndUnmarkedAtOnce) {
         EXPECT_EQ(detail->txtEmpresa->text(), QStringLiteral("1 - Frigorífico Modelo Ltda"));
         EXPECT_EQ(detail->txtData->text(), QStringLiteral("15/12/2026"));
         EXPECT_EQ(detail->txtLote->text(), QStringLiteral("L261215-100100-0001"));
-        EXPECT_EQ(detail->edtPesoLimite->text(), QStringLiteral("1.000,000"));
+        // The first field has the focus: its edit form, every decimal kept.
+        EXPECT_EQ(detail->edtPesoLimite->text(), QStringLiteral("1000,000"));
         ui::TGridTableView* grid = detail->grdPreEtiquetaDBTableView1;
         ui::TGridColumn& amostra = *grid->ColumnByFieldName(QStringLiteral("AMOSTRA"));
         ui::TGridColumn& peso = *grid->ColumnByFieldName(QStringLiteral("PESO_LIQUIDO"));
