@@ -271,7 +271,7 @@ void TDBCtrlGrid::readRecords() {
 // ------------------------------------------------------------------------------ showing
 
 QString TDBCtrlGrid::accessibleName(const Column& column, int record) const {
-    return QStringLiteral("%1 da linha %2").arg(column.caption).arg(record + 1);
+    return QStringLiteral("%1 %2").arg(column.caption).arg(record + 1);
 }
 
 void TDBCtrlGrid::showCopy(QWidget* copy, const Column& column, const QString& value) const {

@@ -18,8 +18,8 @@
 //     DBCtrlGrid1->AddControl(DBComboBox3, QStringLiteral("Conector")); // bound to DS_Criterio
 //     DBCtrlGrid1->AddControl(DBEdit1, QStringLiteral("Valor"));
 //
-// Names: each control of record n (counted from 1) has the accessible name "<caption> da linha n"
-// ("Conector da linha 3"); the data-aware controls keep their object names and the copies on visible
+// Names: each control of record n (counted from 1) has the accessible name "<caption> n"
+// ("Conector 3"); the data-aware controls keep their object names and the copies on visible
 // row r (counted from 1) are named after them with "_r" ("DBComboBox3_2").
 //
 // The panel reads every record of its dataset to show them: it is meant for small in-memory tables

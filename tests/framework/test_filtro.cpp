@@ -304,7 +304,7 @@ TEST_F(Filtro, RowsAreTypedInPlaceAndEveryRowShowsItsCriterion) {
         for (int r = 0; r < 2; ++r)
             for (int c = 0; c < 5; ++c)
                 EXPECT_EQ(linhas->Control(r, c)->accessibleName(),
-                          nomes[c] + QStringLiteral(" da linha %1").arg(r + 1));
+                          nomes[c] + QStringLiteral(" %1").arg(r + 1));
 
         // Tab from the first row's last box enters the second row, whose criterion becomes current;
         // the first, posted, now shows in copies.
@@ -315,7 +315,7 @@ TEST_F(Filtro, RowsAreTypedInPlaceAndEveryRowShowsItsCriterion) {
         EXPECT_EQ(QApplication::focusWidget(), d->DBComboBox3);
         EXPECT_EQ(d->Q_Criterio->FieldByName(QStringLiteral("CAMPO")).AsString(), "SITUACAO");
         EXPECT_EQ(textoDe(linhas->Control(0, 3)), "850");
-        EXPECT_EQ(linhas->Control(1, 0)->accessibleName(), "Conector da linha 2");
+        EXPECT_EQ(linhas->Control(1, 0)->accessibleName(), "Conector 2");
         QTest::keyClicks(d->DBComboBox3, QStringLiteral("OU")); // the connector chosen by keyboard
         EXPECT_EQ(d->Q_Criterio->FieldByName(QStringLiteral("CONECTOR")).AsString(), "OU");
         // A click on the first row's value makes it current again and edits it in place.
@@ -361,9 +361,9 @@ TEST_F(Filtro, MoreRowsThanShownScrollWithTheCurrentRowInView) {
         EXPECT_EQ(linhas->CurrentRow(), 7);
         EXPECT_EQ(QApplication::focusWidget(), d->DBComboBox3);
         EXPECT_EQ(d->DBEdit1->text(), "9");
-        EXPECT_EQ(d->DBEdit1->accessibleName(), "Valor da linha 9");
+        EXPECT_EQ(d->DBEdit1->accessibleName(), "Valor 9");
         EXPECT_EQ(textoDe(linhas->Control(0, 3)), "2");
-        EXPECT_EQ(linhas->Control(0, 3)->accessibleName(), "Valor da linha 2");
+        EXPECT_EQ(linhas->Control(0, 3)->accessibleName(), "Valor 2");
 
         // Scrolling back to the top keeps the current criterion in view: the nearest one shown.
         barra->triggerAction(QAbstractSlider::SliderToMinimum);
