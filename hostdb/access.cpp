@@ -48,7 +48,9 @@ bool isProtectedTable(const char* table) {
     const std::string_view schema = schemaOf(name);
     if (schema.empty() || equalsNoCase(std::string(schema).c_str(), "SYS"))
         return true; // DUAL, SQLite's own tables and the SYS tables
-    return equalsNoCase(table, "TAVRO.USUARIO") || equalsNoCase(table, "TAVRO.USUARIO_EMPRESA");
+    // The weight-limit history is written by the lot's trigger alone.
+    return equalsNoCase(table, "TAVRO.USUARIO") || equalsNoCase(table, "TAVRO.USUARIO_EMPRESA") ||
+           equalsNoCase(table, "TAVRO_PCP.LOTE_SEPARACAO_HISTORICO");
 }
 
 bool isBusinessSchema(std::string_view schema) {

@@ -6,7 +6,8 @@
 // as each statement is prepared, and is refused with "ORA-01031: insufficient privileges":
 //   - DDL of any kind (CREATE, DROP, ALTER, REINDEX, ANALYZE, virtual tables), ATTACH and DETACH;
 //   - PRAGMAs, except those that only read (table_info, integrity_check, foreign_keys, ...);
-//   - writes to the SYS tables, DUAL, TAVRO.USUARIO and TAVRO.USUARIO_EMPRESA;
+//   - writes to the SYS tables, DUAL, TAVRO.USUARIO, TAVRO.USUARIO_EMPRESA and the weight-limit
+//     history TAVRO_PCP.LOTE_SEPARACAO_HISTORICO (its trigger writes it);
 //   - reading the password hashes and salts of users and roles;
 //   - writes to a business table without the privilege of that kind on its schema, held directly
 //     by the user or through a role enabled with SET ROLE ("SYS.DBA_SCHEMA_PRIVS").

@@ -8,6 +8,9 @@
 #include "system_schema.h"
 #include "value_rules.h"
 
+#include <QString>
+#include <QSysInfo>
+
 #include <sqlite3.h>
 
 namespace tavro::hostdb {
@@ -42,6 +45,8 @@ void attach(sqlite3* db, const std::string& user) {
         registerValueRuleFunctions(db);
     }
     session.user = upperName(user);
+    if (!existing)
+        session.workstation = QSysInfo::machineHostName().left(64).toStdString();
     // A double-quoted name is always a name, as in Oracle: a misspelled "FIELD" fails instead of
     // being compared as a text.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
@@ -59,6 +64,9 @@ void configureConnection(sqlite3* db) {
     // Writers wait their turn instead of failing at once: readers never block a writer (WAL), and a
     // writer waits up to the busy timeout for another one to commit.
     data::check(db, sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds));
+    // A database opened read-only keeps the journal it has: it cannot be changed.
+    if (sqlite3_db_readonly(db, "main") == 1)
+        return;
     data::Statement journal(db, "PRAGMA journal_mode = WAL");
     journal.step();
 }

@@ -40,8 +40,24 @@ void configureConnection(sqlite3* db);
 // and creates its private work tables; `user` becomes USER (upper case). Idempotent.
 void attach(sqlite3* db, const std::string& user);
 
-// Creates every table, view, index, trigger and routine-catalog row on an empty database.
+// Creates every table, view, index, trigger and routine-catalog row on an empty database, at the
+// current schema version.
 void createSchema(sqlite3* db);
+
+// The schema versions: 1 is a database made before versions were kept; 2 adds the weight-limit
+// history (TAVRO_PCP.LOTE_SEPARACAO_HISTORICO, LOTE_SEPARACAO.MOTIVO_ALTERACAO_PESO) and the lot
+// rules as triggers. Kept in PRAGMA user_version.
+inline constexpr int kSchemaVersion = 2;
+int schemaVersion(sqlite3* db);
+
+// Brings a database made by an older program to kSchemaVersion, in one transaction, on the
+// administrator's connection: each step is idempotent, and a database already current is left as it
+// is. A database newer than the program is refused with DatabaseError (nothing changes).
+struct UpgradeResult {
+    int from = 0;
+    int to = 0;
+};
+UpgradeResult upgradeSchema(sqlite3* db);
 
 // Database settings, kept hashed in the database.
 void setRolePassword(sqlite3* db, const std::string& role, const std::string& password);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace tavro::hostdb {
 
@@ -15,6 +16,8 @@ constexpr std::string_view kCtbOnlineError =
     "ORA-20901: CTB_ONLINE: operação rejeitada pela contabilização online; "
     "há inconsistências contábeis pendentes.";
 constexpr std::string_view kInsufficientPrivileges = "ORA-01031: insufficient privileges";
+constexpr std::string_view kCompanyNotPermitted =
+    "ORA-20103: Atenção! Usuário sem permissão para alterar registros desta empresa!";
 
 sqlite3* databaseOf(sqlite3_context* context) {
     return sqlite3_context_db_handle(context);
@@ -80,6 +83,48 @@ void requireRight(sqlite3_context* context, int, sqlite3_value** argv) {
     if (session.user != "SYS" && rightDenied(databaseOf(context), session.user, column).value_or(false))
         throw data::DatabaseError(std::string(kInsufficientPrivileges));
     sqlite3_result_int(context, 0);
+}
+
+// ---- the lot rules the business triggers apply ----------------------------------------------
+
+// Whether the session is a user of the module (the rules and stamps apply) rather than the
+// administrator, who writes as the database's owner.
+bool isModuleUser(const Session& session) {
+    return !session.user.empty() && session.user != "SYS";
+}
+
+void lotRulesApply(sqlite3_context* context, int, sqlite3_value**) {
+    sqlite3_result_int(context, isModuleUser(sessionOf(context)) ? 1 : 0);
+}
+
+// tavro_require_company(company): ORA-20103 when the session's user may not work for the company.
+// A user without a row in TAVRO.USUARIO holds every right, as for tavro_require_right.
+void requireCompany(sqlite3_context* context, int, sqlite3_value** argv) {
+    const Session& session = sessionOf(context);
+    if (!isModuleUser(session) || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    data::Statement permitted(
+        databaseOf(context),
+        "SELECT EXISTS (SELECT 1 FROM \"TAVRO.USUARIO_EMPRESA\" WHERE USUARIO = ?1 AND "
+        "CODIGO_EMPRESA = ?2), EXISTS (SELECT 1 FROM \"TAVRO.USUARIO\" WHERE USUARIO = ?1)");
+    permitted.bind(1, session.user);
+    permitted.bind(2, sqlite3_value_double(argv[0]));
+    permitted.step();
+    const data::SqlValue allowed = permitted.column(0);
+    const data::SqlValue known = permitted.column(1);
+    if (std::get<std::int64_t>(allowed) == 0 && std::get<std::int64_t>(known) != 0)
+        throw data::DatabaseError(std::string(kCompanyNotPermitted));
+    sqlite3_result_int(context, 0);
+}
+
+void estacao(sqlite3_context* context, int, sqlite3_value**) {
+    const Session& session = sessionOf(context);
+    if (session.workstation.empty())
+        sqlite3_result_null(context);
+    else
+        resultText(context, session.workstation);
 }
 
 // ---- TAVRO.SET_NLS_PARAMETERS ---------------------------------------------------------------
@@ -297,7 +342,27 @@ std::string missingColumn(std::string_view raw) {
 
 } // namespace
 
+// The text of an application error raised by the database's own rules ("ORA-20nnn: text"), up to
+// the end of its line; nothing when the message holds none.
+static std::optional<std::string> applicationErrorText(std::string_view raw) {
+    for (std::size_t at = raw.find("ORA-20"); at != std::string_view::npos; at = raw.find("ORA-20", at + 1)) {
+        if (raw.size() < at + 11 || raw[at + 9] != ':' || raw[at + 10] != ' ')
+            continue;
+        bool digits = true;
+        for (std::size_t i = at + 6; i < at + 9; ++i)
+            digits = digits && raw[i] >= '0' && raw[i] <= '9';
+        if (!digits)
+            continue;
+        std::string_view text = raw.substr(at + 11);
+        text = text.substr(0, text.find('\n'));
+        return std::string(text);
+    }
+    return std::nullopt;
+}
+
 std::string userMessageForError(std::string_view raw) {
+    if (auto text = applicationErrorText(raw))
+        return *text;
     for (const ErrorPattern& pattern : kErrorPatterns) {
         for (std::string_view t : pattern.texts) {
             if (t.empty() || raw.find(t) == std::string_view::npos)
@@ -342,6 +407,9 @@ void registerPackages(sqlite3* db, Session& session) {
         define(db, routine.catalog.sqlName, routine.argumentCount, false, session, routine.function);
     define(db, "tavro_require_right", 1, false, session, guarded<requireRight>);
     define(db, "tavro_fis_ctb_online_lote", 4, false, session, guarded<ctbOnlineLote>);
+    define(db, "tavro_lot_rules_apply", 0, false, session, guarded<lotRulesApply>);
+    define(db, "tavro_require_company", 1, false, session, guarded<requireCompany>);
+    define(db, "tavro_estacao", 0, false, session, guarded<estacao>);
 }
 
 } // namespace tavro::hostdb

@@ -6,23 +6,85 @@
 #include "system_schema.h"
 #include "value_rules.h"
 
+#include <sqlite3.h>
+
 #include <string>
+#include <vector>
 
 namespace tavro::hostdb {
 
 namespace {
 
-// The triggers with each "{ONLY_ROUNDING table}" replaced by its condition.
-std::string withRoundingConditions(sqlite3* db, std::string sql) {
-    const std::string marker = "{ONLY_ROUNDING ";
-    for (std::size_t at = sql.find(marker); at != std::string::npos; at = sql.find(marker, at)) {
+// The triggers with each "{ONLY_ROUNDING table}" and "{PRE_LABEL_COMPANY OLD|NEW}" replaced by its
+// condition or checks.
+std::string withConditions(sqlite3* db, std::string sql) {
+    const std::string rounding = "{ONLY_ROUNDING ";
+    for (std::size_t at = sql.find(rounding); at != std::string::npos; at = sql.find(rounding, at)) {
         const std::size_t end = sql.find('}', at);
-        const std::string table = sql.substr(at + marker.size(), end - at - marker.size());
+        const std::string table = sql.substr(at + rounding.size(), end - at - rounding.size());
         const std::string condition = onlyRoundingCondition(db, table);
         sql.replace(at, end - at + 1, condition);
         at += condition.size();
     }
+    const std::string company = "{PRE_LABEL_COMPANY ";
+    for (std::size_t at = sql.find(company); at != std::string::npos; at = sql.find(company, at)) {
+        const std::size_t end = sql.find('}', at);
+        const std::string row = sql.substr(at + company.size(), end - at - company.size());
+        const std::string checks = "tavro_require_company((SELECT CODIGO_EMPRESA FROM "
+                                   "\"TAVRO_PCP.TABELA_PCP\" WHERE ID_TABELA_PCP = " +
+                                   row +
+                                   ".ID_TABELA_PCP)), tavro_require_company((SELECT CODIGO_EMPRESA FROM "
+                                   "\"TAVRO_PCP.LOTE_SEPARACAO\" WHERE ID_LOTE_SEPARACAO = " +
+                                   row + ".ID_LOTE_SEPARACAO))";
+        sql.replace(at, end - at + 1, checks);
+        at += checks.size();
+    }
     return sql;
+}
+
+// Every trigger of the business tables: the rights, the accounts, the value rules and the lot rules.
+void createBusinessTriggers(sqlite3* db) {
+    // SQLite fires the triggers of one event newest first: the value rules, then the right and the
+    // accounts, then the lot rules.
+    data::Connection conn = data::Connection::borrow(db);
+    conn.exec(schema_sql::kLotRuleTriggers);
+    conn.exec(withConditions(db, schema_sql::kTriggers));
+    createValueRules(db);
+    conn.exec(schema_sql::kInsertRightTriggers);
+}
+
+void dropBusinessTriggers(sqlite3* db) {
+    std::vector<std::string> names;
+    {
+        data::Statement triggers(
+            db, "SELECT name FROM sqlite_schema WHERE type = 'trigger' AND tbl_name LIKE 'TAVRO%'");
+        while (triggers.step())
+            names.push_back(std::get<std::string>(triggers.column(0)));
+    }
+    data::Connection conn = data::Connection::borrow(db);
+    for (const std::string& name : names)
+        conn.exec("DROP TRIGGER \"" + name + "\"");
+}
+
+bool hasColumn(sqlite3* db, const std::string& table, const std::string& column) {
+    data::Statement info(db, "SELECT 1 FROM pragma_table_info(?) WHERE name = ?");
+    info.bind(1, table);
+    info.bind(2, column);
+    return info.step();
+}
+
+void setSchemaVersion(sqlite3* db, int version) {
+    data::Connection::borrow(db).exec("PRAGMA user_version = " + std::to_string(version));
+}
+
+// Version 2: the weight-limit history with its reason column, and the lot rules as triggers.
+void upgradeToVersion2(sqlite3* db) {
+    data::Connection conn = data::Connection::borrow(db);
+    if (!hasColumn(db, "TAVRO_PCP.LOTE_SEPARACAO", "MOTIVO_ALTERACAO_PESO"))
+        conn.exec("ALTER TABLE \"TAVRO_PCP.LOTE_SEPARACAO\" ADD COLUMN MOTIVO_ALTERACAO_PESO VARCHAR2(200)");
+    conn.exec(schema_sql::kLimitHistory);
+    dropBusinessTriggers(db);
+    createBusinessTriggers(db);
 }
 
 } // namespace
@@ -33,13 +95,41 @@ void createSchema(sqlite3* db) {
     data::Connection conn = data::Connection::borrow(db);
     conn.exec(schema_sql::kTables);
     conn.exec(schema_sql::kIndexes);
-    conn.exec(withRoundingConditions(db, schema_sql::kTriggers));
-    createValueRules(db);
-    conn.exec(schema_sql::kInsertRightTriggers);
+    conn.exec(schema_sql::kLimitHistory);
+    createBusinessTriggers(db);
     // The application role grants every write on the business tables.
     for (std::string_view privilege : {"INSERT", "UPDATE", "DELETE"})
         grantBusinessWrites(db, "TAVRO_USER", privilege);
+    setSchemaVersion(db, kSchemaVersion);
     transaction.release();
+}
+
+int schemaVersion(sqlite3* db) {
+    data::Statement version(db, "PRAGMA user_version");
+    version.step();
+    const data::SqlValue value = version.column(0);
+    const auto* number = std::get_if<std::int64_t>(&value);
+    // A database made before versions were kept is version 1.
+    return number && *number > 0 ? static_cast<int>(*number) : 1;
+}
+
+UpgradeResult upgradeSchema(sqlite3* db) {
+    UpgradeResult result;
+    result.from = schemaVersion(db);
+    result.to = result.from;
+    if (result.from > kSchemaVersion)
+        throw data::DatabaseError("the host database is at schema version " + std::to_string(result.from) +
+                                  ", newer than this program's " + std::to_string(kSchemaVersion) +
+                                  "; use a newer program");
+    if (result.from == kSchemaVersion)
+        return result;
+    data::Savepoint transaction(db, "upgrade_schema");
+    if (result.from < 2)
+        upgradeToVersion2(db);
+    setSchemaVersion(db, kSchemaVersion);
+    transaction.release();
+    result.to = kSchemaVersion;
+    return result;
 }
 
 } // namespace tavro::hostdb

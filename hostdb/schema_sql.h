@@ -139,6 +139,7 @@ CREATE TABLE "TAVRO_PCP.LOTE_SEPARACAO" (
     DATA_FECHAMENTO        DATE COLLATE ORADATE,
     USUARIO_ALTERACAO_PESO VARCHAR2(30),
     DATA_ALTERACAO_PESO    DATE COLLATE ORADATE,
+    MOTIVO_ALTERACAO_PESO  VARCHAR2(200),
     CONSTRAINT TAM_LOTE_SEPARACAO_SITUACAO CHECK (length(SITUACAO) <= 1),
     CONSTRAINT TAM_LOTE_SEPARACAO_USUARIO_ALTERACAO_PESO CHECK (length(USUARIO_ALTERACAO_PESO) <= 30)
 );
@@ -209,18 +210,21 @@ CREATE INDEX "TAVRO_MAT.IDX_ENDERECO_ALMOXARIFADO_CAMARA" ON "TAVRO_MAT.ENDERECO
 
 // Lots and pre-labels are written only by users holding the right for the kind of change (an update
 // that only rounds numbers to their column's scale, as the value rules do after a write, needs
-// none; "{ONLY_ROUNDING table}" stands for that condition). A closed
+// none; "{ONLY_ROUNDING table}" stands for that condition), and only for the companies the user may
+// work for (a pre-label belongs to the company of its production table and of its lot;
+// "{PRE_LABEL_COMPANY OLD|NEW}" stands for those two checks). A closed
 // lot was already posted to the accounts: when its company posts online, changing its weight limit
 // is rejected by the accounting integration, which records why.
 inline constexpr const char* kTriggers = R"SQL(
 CREATE TRIGGER "TAVRO_PCP.TRG_LOTE_SEPARACAO_BU" BEFORE UPDATE ON "TAVRO_PCP.LOTE_SEPARACAO"
 WHEN NOT ({ONLY_ROUNDING TAVRO_PCP.LOTE_SEPARACAO})
 BEGIN
-    SELECT tavro_require_right('UPDATE');
+    SELECT tavro_require_right('UPDATE'), tavro_require_company(OLD.CODIGO_EMPRESA),
+           tavro_require_company(NEW.CODIGO_EMPRESA);
 END;
 CREATE TRIGGER "TAVRO_PCP.TRG_LOTE_SEPARACAO_BD" BEFORE DELETE ON "TAVRO_PCP.LOTE_SEPARACAO"
 BEGIN
-    SELECT tavro_require_right('DELETE');
+    SELECT tavro_require_right('DELETE'), tavro_require_company(OLD.CODIGO_EMPRESA);
 END;
 CREATE TRIGGER "TAVRO_PCP.TRG_LOTE_SEPARACAO_CTB" BEFORE UPDATE OF PESO_LIMITE_LOTE ON "TAVRO_PCP.LOTE_SEPARACAO"
 WHEN OLD.SITUACAO = 'F'
@@ -235,11 +239,13 @@ END;
 CREATE TRIGGER "TAVRO_PCP.TRG_PRE_ETIQUETA_BU" BEFORE UPDATE ON "TAVRO_PCP.PRE_ETIQUETA"
 WHEN NOT ({ONLY_ROUNDING TAVRO_PCP.PRE_ETIQUETA})
 BEGIN
-    SELECT tavro_require_right('UPDATE');
+    SELECT tavro_require_right('UPDATE'), {PRE_LABEL_COMPANY OLD};
+    SELECT {PRE_LABEL_COMPANY NEW}
+     WHERE NEW.ID_TABELA_PCP IS NOT OLD.ID_TABELA_PCP OR NEW.ID_LOTE_SEPARACAO IS NOT OLD.ID_LOTE_SEPARACAO;
 END;
 CREATE TRIGGER "TAVRO_PCP.TRG_PRE_ETIQUETA_BD" BEFORE DELETE ON "TAVRO_PCP.PRE_ETIQUETA"
 BEGIN
-    SELECT tavro_require_right('DELETE');
+    SELECT tavro_require_right('DELETE'), {PRE_LABEL_COMPANY OLD};
 END;
 )SQL";
 
@@ -249,16 +255,105 @@ END;
 inline constexpr const char* kInsertRightTriggers = R"SQL(
 CREATE TRIGGER "TAVRO_PCP.TRG_LOTE_SEPARACAO_BI" BEFORE INSERT ON "TAVRO_PCP.LOTE_SEPARACAO"
 BEGIN
-    SELECT tavro_require_right('INSERT');
+    SELECT tavro_require_right('INSERT'), tavro_require_company(NEW.CODIGO_EMPRESA);
 END;
 CREATE TRIGGER "TAVRO_PCP.TRG_PRE_ETIQUETA_BI" BEFORE INSERT ON "TAVRO_PCP.PRE_ETIQUETA"
 BEGIN
-    SELECT tavro_require_right('INSERT');
+    SELECT tavro_require_right('INSERT'),
+           tavro_require_company((SELECT CODIGO_EMPRESA FROM "TAVRO_PCP.TABELA_PCP" WHERE ID_TABELA_PCP = NEW.ID_TABELA_PCP)),
+           tavro_require_company((SELECT CODIGO_EMPRESA FROM "TAVRO_PCP.LOTE_SEPARACAO" WHERE ID_LOTE_SEPARACAO = NEW.ID_LOTE_SEPARACAO));
 END;
 )SQL";
 inline constexpr const char* kDropInsertRightTriggers = R"SQL(
 DROP TRIGGER "TAVRO_PCP.TRG_LOTE_SEPARACAO_BI";
 DROP TRIGGER "TAVRO_PCP.TRG_PRE_ETIQUETA_BI";
+)SQL";
+
+// Every change of a lot's weight limit, written by the lot's trigger alone (no user writes it;
+// the administrator may). ESTACAO is the workstation the session named, when it named one; MOTIVO
+// is the reason the client wrote in LOTE_SEPARACAO.MOTIVO_ALTERACAO_PESO with the change.
+inline constexpr const char* kLimitHistory = R"SQL(
+CREATE TABLE IF NOT EXISTS "TAVRO_PCP.LOTE_SEPARACAO_HISTORICO" (
+    ID_HISTORICO           NUMBER NOT NULL PRIMARY KEY,
+    ID_LOTE_SEPARACAO      NUMBER NOT NULL,
+    PESO_LIMITE_ANTERIOR   NUMBER(12,3),
+    PESO_LIMITE_NOVO       NUMBER(12,3),
+    PESO_PRODUZIDO         NUMBER(12,3),
+    USUARIO                VARCHAR2(30) NOT NULL,
+    ESTACAO                VARCHAR2(64),
+    DATA_ALTERACAO         DATE COLLATE ORADATE NOT NULL,
+    MOTIVO                 VARCHAR2(200)
+);
+CREATE INDEX IF NOT EXISTS "TAVRO_PCP.IDX_LOTE_SEPARACAO_HISTORICO_LOTE"
+    ON "TAVRO_PCP.LOTE_SEPARACAO_HISTORICO" (ID_LOTE_SEPARACAO, DATA_ALTERACAO);
+CREATE INDEX IF NOT EXISTS "TAVRO_PCP.IDX_LOTE_SEPARACAO_HISTORICO_DATA"
+    ON "TAVRO_PCP.LOTE_SEPARACAO_HISTORICO" (DATA_ALTERACAO);
+)SQL";
+
+// The lot rules, whatever client writes (tavro_lot_rules_apply() is false on the administrator's
+// connection, which writes as it always did):
+//   - a changed weight limit is never null, negative or below the produced weight;
+//   - an automatic sample stays marked and automatic;
+//   - the stamps of a weight-limit change and of a sample mark are the session's user and the
+//     server clock, set here when the stamped value changes and kept as they were otherwise.
+// Every change of a weight limit (the administrator's too) adds a row to the history, with the
+// reason written in MOTIVO_ALTERACAO_PESO; the reason is then cleared, so that it never outlives
+// the change it explains.
+inline constexpr const char* kLotRuleTriggers = R"SQL(
+CREATE TRIGGER "TAVRO_PCP.TRG_LOTE_SEPARACAO_PESO_BU" BEFORE UPDATE OF PESO_LIMITE_LOTE ON "TAVRO_PCP.LOTE_SEPARACAO"
+WHEN round(NEW.PESO_LIMITE_LOTE, 3) IS NOT round(OLD.PESO_LIMITE_LOTE, 3)
+ AND (NEW.PESO_LIMITE_LOTE IS NULL OR round(NEW.PESO_LIMITE_LOTE, 3) < 0
+      OR round(NEW.PESO_LIMITE_LOTE, 3) < round(NEW.PESO_PRODUZIDO, 3))
+ AND tavro_lot_rules_apply()
+BEGIN
+    SELECT RAISE(ABORT, 'ORA-20101: Atenção! o Peso Limite não pode ser menor que o peso produzido!');
+END;
+CREATE TRIGGER "TAVRO_PCP.TRG_LOTE_SEPARACAO_PESO_AU" AFTER UPDATE OF PESO_LIMITE_LOTE, USUARIO_ALTERACAO_PESO,
+    DATA_ALTERACAO_PESO, MOTIVO_ALTERACAO_PESO ON "TAVRO_PCP.LOTE_SEPARACAO"
+WHEN round(NEW.PESO_LIMITE_LOTE, 3) IS NOT round(OLD.PESO_LIMITE_LOTE, 3)
+  OR NEW.MOTIVO_ALTERACAO_PESO IS NOT NULL
+  OR ((NEW.USUARIO_ALTERACAO_PESO IS NOT OLD.USUARIO_ALTERACAO_PESO
+       OR NEW.DATA_ALTERACAO_PESO IS NOT OLD.DATA_ALTERACAO_PESO) AND tavro_lot_rules_apply())
+BEGIN
+    INSERT INTO "TAVRO_PCP.LOTE_SEPARACAO_HISTORICO"
+        (ID_HISTORICO, ID_LOTE_SEPARACAO, PESO_LIMITE_ANTERIOR, PESO_LIMITE_NOVO, PESO_PRODUZIDO, USUARIO,
+         ESTACAO, DATA_ALTERACAO, MOTIVO)
+    SELECT (SELECT coalesce(max(ID_HISTORICO), 0) + 1 FROM "TAVRO_PCP.LOTE_SEPARACAO_HISTORICO"),
+           NEW.ID_LOTE_SEPARACAO, OLD.PESO_LIMITE_LOTE, NEW.PESO_LIMITE_LOTE, NEW.PESO_PRODUZIDO, ora_user(),
+           tavro_estacao(), ora_sysdate(), NEW.MOTIVO_ALTERACAO_PESO
+     WHERE round(NEW.PESO_LIMITE_LOTE, 3) IS NOT round(OLD.PESO_LIMITE_LOTE, 3);
+    UPDATE "TAVRO_PCP.LOTE_SEPARACAO"
+       SET USUARIO_ALTERACAO_PESO =
+               CASE WHEN NOT tavro_lot_rules_apply() THEN NEW.USUARIO_ALTERACAO_PESO
+                    WHEN round(NEW.PESO_LIMITE_LOTE, 3) IS NOT round(OLD.PESO_LIMITE_LOTE, 3) THEN ora_user()
+                    ELSE OLD.USUARIO_ALTERACAO_PESO END,
+           DATA_ALTERACAO_PESO =
+               CASE WHEN NOT tavro_lot_rules_apply() THEN NEW.DATA_ALTERACAO_PESO
+                    WHEN round(NEW.PESO_LIMITE_LOTE, 3) IS NOT round(OLD.PESO_LIMITE_LOTE, 3) THEN ora_sysdate()
+                    ELSE OLD.DATA_ALTERACAO_PESO END,
+           MOTIVO_ALTERACAO_PESO = NULL
+     WHERE ID_LOTE_SEPARACAO = NEW.ID_LOTE_SEPARACAO;
+END;
+CREATE TRIGGER "TAVRO_PCP.TRG_PRE_ETIQUETA_AMOSTRA_BU" BEFORE UPDATE OF AMOSTRA, AMOSTRA_AUTOMATICA ON "TAVRO_PCP.PRE_ETIQUETA"
+WHEN OLD.AMOSTRA_AUTOMATICA = 1 AND OLD.AMOSTRA = 'S'
+ AND (NEW.AMOSTRA IS NOT 'S' OR NEW.AMOSTRA_AUTOMATICA IS NOT 1)
+ AND tavro_lot_rules_apply()
+BEGIN
+    SELECT RAISE(ABORT, 'ORA-20102: Atenção! Esta amostra foi gerada automaticamente, não é permitido desmarcar!');
+END;
+CREATE TRIGGER "TAVRO_PCP.TRG_PRE_ETIQUETA_AMOSTRA_AU" AFTER UPDATE OF AMOSTRA, USER_SEPARACAO_AMOSTRA,
+    DATA_SEPARACAO_AMOSTRA ON "TAVRO_PCP.PRE_ETIQUETA"
+WHEN (NEW.AMOSTRA IS NOT OLD.AMOSTRA OR NEW.USER_SEPARACAO_AMOSTRA IS NOT OLD.USER_SEPARACAO_AMOSTRA
+      OR NEW.DATA_SEPARACAO_AMOSTRA IS NOT OLD.DATA_SEPARACAO_AMOSTRA)
+ AND tavro_lot_rules_apply()
+BEGIN
+    UPDATE "TAVRO_PCP.PRE_ETIQUETA"
+       SET USER_SEPARACAO_AMOSTRA = CASE WHEN NEW.AMOSTRA IS OLD.AMOSTRA THEN OLD.USER_SEPARACAO_AMOSTRA
+                                         WHEN NEW.AMOSTRA = 'S' THEN ora_user() END,
+           DATA_SEPARACAO_AMOSTRA = CASE WHEN NEW.AMOSTRA IS OLD.AMOSTRA THEN OLD.DATA_SEPARACAO_AMOSTRA
+                                         WHEN NEW.AMOSTRA = 'S' THEN ora_sysdate() END
+     WHERE ID_PRE_ETIQUETA = NEW.ID_PRE_ETIQUETA;
+END;
 )SQL";
 
 } // namespace tavro::hostdb::schema_sql

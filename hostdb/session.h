@@ -45,6 +45,9 @@ public:
     // reads the password hashes): the access check lets it through.
     int internalAccess = 0;
     std::vector<PendingInconsistency> pendingInconsistencies;
+    // The workstation the session runs on (the machine's name), kept with each weight-limit change;
+    // empty when unknown.
+    std::string workstation;
 
     // The server clock: the real local clock, or a fixed instant, shifted by the offset.
     std::int64_t clockOffsetSeconds = 0;

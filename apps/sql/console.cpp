@@ -44,6 +44,10 @@ const char* const kUsage =
     "      (secrets after IDENTIFIED BY masked).\n"
     "  tavro-sql --db FILE --check\n"
     "      Checks the file's integrity and foreign keys; exit code 1 on a fault.\n"
+    "  tavro-sql --db FILE --upgrade\n"
+    "      Brings a host database made by an older program to this program's schema (the\n"
+    "      weight-limit history and the lot rules), in one transaction, as the file's owner; a\n"
+    "      current database is left as it is, a newer one refused (exit code 1).\n"
     "  tavro-sql --db FILE --create [--force] [--plant] [--lots N] [--labels-per-lot N]\n"
     "            [--companies N] [--seed N] [--today YYYY-MM-DD]\n"
     "      Creates a demo database. Passwords come from TAVRO_ROLE_PASSWORD and TAVRO_DEMO_PASSWORD\n"
@@ -56,6 +60,8 @@ const char* const kUsage =
     "  --password-file or TAVRO_PASSWORD, else from libpq's own PGPASSWORD or ~/.pgpass.\n"
     "  tavro-sql --db URI --check\n"
     "      Checks that the database holds the host schema; exit code 1 when it does not.\n"
+    "  tavro-sql --db URI --upgrade\n"
+    "      The same on a server, connected as the URI's user (the administrator).\n"
     "  tavro-sql --db URI --create [--force] [--credentials-file FILE] [scale options as above]\n"
     "      Creates the host schema, the login roles of the demo users and the demo data in an\n"
     "      existing database, connected as an administrator. The demo users' passwords come from\n"
@@ -70,6 +76,7 @@ struct Options {
     std::vector<std::string> statements;
     bool create = false;
     bool check = false;
+    bool upgrade = false;
     bool translate = false;
     bool force = false;
     bool plant = false;
@@ -119,6 +126,8 @@ Options parse(const std::vector<std::string>& args) {
             o.passwordFile = value();
         else if (a == "--check")
             o.check = true;
+        else if (a == "--upgrade")
+            o.upgrade = true;
         else if (a == "-e")
             o.statements.push_back(value());
         else if (a == "--translate")
@@ -152,14 +161,14 @@ Options parse(const std::vector<std::string>& args) {
         throw std::invalid_argument("--db FILE is required");
     const bool server = isServerUri(o.db);
     // On a server the user may come from the URI instead.
-    if (!o.create && !o.check && o.user.empty() && !server)
+    if (!o.create && !o.check && !o.upgrade && o.user.empty() && !server)
         throw std::invalid_argument("--user NAME is required");
     if (o.credentialsFile && !(server && o.create))
         throw std::invalid_argument(
             "--credentials-file belongs to --create on a server (a file's credentials "
             "go beside it)");
-    if (o.create && o.check)
-        throw std::invalid_argument("--create and --check exclude each other");
+    if (int(o.create) + int(o.check) + int(o.upgrade) > 1)
+        throw std::invalid_argument("--create, --check and --upgrade exclude each other");
     return o;
 }
 
@@ -366,6 +375,26 @@ void removeDatabaseFiles(const std::string& path) {
         QFile::remove(QString::fromStdString(path + suffix));
 }
 
+void reportUpgrade(const hostdb::UpgradeResult& result, std::ostream& out) {
+    if (result.from == result.to)
+        out << "schema version " << result.to << ": already current\n";
+    else
+        out << "upgraded from schema version " << result.from << " to " << result.to << "\n";
+}
+
+// --upgrade on a file, opened as its owner (the administrator).
+int upgradeFile(const std::string& path, std::ostream& out, std::ostream& err) {
+    if (!QFileInfo::exists(QString::fromStdString(path))) {
+        err << "tavro-sql: " << path << " does not exist\n";
+        return 1;
+    }
+    data::Connection connection = data::Connection::open(path, false);
+    hostdb::configureConnection(connection.handle());
+    hostdb::attach(connection.handle(), "SYS");
+    reportUpgrade(hostdb::upgradeSchema(connection.handle()), out);
+    return 0;
+}
+
 // The role's and the demo users' passwords: given (options, else environment) or generated.
 std::string rolePasswordOf(const Options& o) {
     return o.rolePassword.value_or(env("TAVRO_ROLE_PASSWORD").value_or(randomSecret(29)));
@@ -562,6 +591,17 @@ int runServer(const Options& o, std::istream& in, std::ostream& out, std::ostrea
         return createOnServer(o, in, out, err);
     if (o.check)
         return checkServer(o, in, out);
+    if (o.upgrade) {
+        bool hasSchema = false;
+        auto admin = openServerAdmin({o.db, {}, serverPassword(o, in)}, hasSchema);
+        if (!hasSchema) {
+            err << "tavro-sql: database \"" << PQdb(admin.handle())
+                << "\" holds no host database schema to upgrade (run tavro-sql --create)\n";
+            return 1;
+        }
+        reportUpgrade(hostdb::pg::upgradeSchema(admin.handle()), out);
+        return 0;
+    }
     // The password may come from standard input: the statements follow it there.
     auto connection = openServer(serverLogin(o, in));
     return runStatements(*connection.oracle(), o, in, out);
@@ -605,6 +645,8 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
             return create(options, out, err);
         if (options.check)
             return checkFile(options.db, out, err);
+        if (options.upgrade)
+            return upgradeFile(options.db, out, err);
         std::string password = resolvePassword(options, in);
         auto connection = hostdb::open(options.db, {options.user, password});
         data::OracleConnection oracle(connection.handle());

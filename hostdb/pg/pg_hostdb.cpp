@@ -5,6 +5,7 @@
 #include "sql_errors.h"
 
 #include <QByteArray>
+#include <QSysInfo>
 #include <QTimeZone>
 
 #include <chrono>
@@ -206,6 +207,15 @@ void attach(PGconn* conn) {
     if (conn == nullptr)
         throw data::DatabaseError("no database connection to attach");
     exec(conn, kSessionSetup);
+    // The workstation kept with each weight-limit change: this machine's name, unless the
+    // connection named one already.
+    const QByteArray workstation = QSysInfo::machineHostName().left(64).toUtf8();
+    if (PQtransactionStatus(conn) == PQTRANS_IDLE)
+        exec(
+            conn,
+            "SELECT set_config('tavro.estacao', coalesce(nullif(current_setting('tavro.estacao', true), ''), "
+            "$1), false)",
+            {workstation.toStdString()});
     // Dates are wall clocks: the server's clock (SYSDATE) is read in the workstation's zone, as the
     // workstation compares it with its own. A zone the server does not know leaves the server's.
     const QByteArray zone = QTimeZone::systemTimeZoneId();
@@ -244,6 +254,44 @@ PgConnection open(const std::string& uri, const Credentials& credentials) {
                                   " has no host database schema (run tavro-sql --create)");
     attach(conn.handle());
     return conn;
+}
+
+int schemaVersion(PGconn* conn) {
+    const auto version = scalar(conn, "SELECT CASE WHEN to_regclass('sys.schema_version') IS NULL THEN 1 "
+                                      "ELSE (SELECT max(version) FROM sys.schema_version) END");
+    return version ? std::stoi(*version) : 1;
+}
+
+UpgradeResult upgradeSchema(PGconn* admin) {
+    UpgradeResult result;
+    PgTransaction transaction(admin);
+    // One upgrade at a time: a second one waits, then finds the database current.
+    exec(admin, "LOCK TABLE sys.all_procedures IN EXCLUSIVE MODE");
+    result.from = schemaVersion(admin);
+    result.to = result.from;
+    if (result.from > kSchemaVersion)
+        throw data::DatabaseError("the host database is at schema version " + std::to_string(result.from) +
+                                  ", newer than this program's " + std::to_string(kSchemaVersion) +
+                                  "; use a newer program");
+    if (result.from == kSchemaVersion)
+        return result;
+    exec(admin, "SELECT set_config('client_min_messages', 'warning', true)");
+    exec(admin, "SET LOCAL client_encoding = 'UTF8'");
+    // The scripts that replace what they define (the packages, the triggers) and the one that adds
+    // version 2; each may run again.
+    for (const SqlScript& script : schemaScripts()) {
+        if (!(script.name.starts_with("05_") || script.name.starts_with("06_") ||
+              script.name.starts_with("07_")))
+            continue;
+        try {
+            exec(admin, std::string(script.text));
+        } catch (const data::DatabaseError& error) {
+            throw data::DatabaseError(std::string(script.name) + ": " + error.what());
+        }
+    }
+    transaction.commit();
+    result.to = kSchemaVersion;
+    return result;
 }
 
 void setServerClockOffset(PGconn* conn, std::int64_t seconds) {
@@ -300,10 +348,14 @@ void createUser(PGconn* admin, const std::string& user, const std::string& passw
         if (!writes.empty()) {
             exec(admin, "GRANT " + writes + " ON ALL TABLES IN SCHEMA " + std::string(kBusinessSchemas) +
                             " TO " + role);
-            // The users of the application are kept by the administrator alone.
+            // The users of the application are kept by the administrator alone; the weight-limit
+            // history is written by the lot's trigger alone.
             exec(admin, "REVOKE INSERT, UPDATE, DELETE ON tavro.usuario, tavro.usuario_empresa, "
                         "tavro.empresas_permitidas FROM " +
                             role);
+            exec(admin,
+                 "REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON tavro_pcp.lote_separacao_historico FROM " +
+                     role);
         }
         if (!scalar(admin,
                     "SELECT 1 FROM pg_catalog.pg_auth_members m "

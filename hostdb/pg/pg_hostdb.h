@@ -61,6 +61,15 @@ void attach(PGconn* conn);
 //   "database \"x\" at HOST:PORT has no host database schema (run tavro-sql --create)".
 PgConnection open(const std::string& uri, const Credentials& credentials = {});
 
+// The schema version of the connection's database (see hostdb.h; sys.schema_version, 1 when the
+// database has none).
+int schemaVersion(PGconn* conn);
+
+// Brings a database made by an older program to kSchemaVersion in one transaction on the
+// administrator's connection (the scripts 05-07, each of which may run again); a current database
+// is left as it is, a newer one refused with DatabaseError.
+UpgradeResult upgradeSchema(PGconn* admin);
+
 // The server clock (SYSDATE) of one connection: the real local clock shifted by an offset in
 // seconds (tavro.clock_offset_seconds), or a fixed instant "YYYY-MM-DD HH:MM:SS"
 // (tavro.fixed_clock; nullopt returns to the real clock).

@@ -375,7 +375,7 @@ TEST_F(PgPackagesTest, OnlineAccountingRejectsANewLimitOnAClosedLot) {
         {"closed lot, another column", true, 1002, "usuario_alteracao_peso = 'OPERADOR'", false},
         {"closed lot, company without online accounting", false, 1002, "peso_limite_lote = 900", false},
         {"open lot", true, 1001, "peso_limite_lote = 900", false},
-        {"inconsistent lot", true, 1000, "peso_limite_lote = 1100", false},
+        {"inconsistent lot", true, 1000, "peso_limite_lote = 1300", false},
     };
     PgConnection operador = connect(kOperador);
     for (const LimitChange& c : cases) {

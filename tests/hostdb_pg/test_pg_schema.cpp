@@ -99,7 +99,7 @@ TEST(PgSchema, BusinessTablesHaveTheColumnsOfTheSqliteHostDatabase) {
         EXPECT_EQ(actual, expected);
         ++compared;
     }
-    EXPECT_EQ(compared, 14); // the twelve business tables and the two user tables
+    EXPECT_EQ(compared, 15); // the thirteen business tables and the two user tables
 
     // The indexes of the SQLite schema, by name.
     EXPECT_EQ(pgScalar(db.admin(), "SELECT count(*) FROM pg_indexes WHERE indexname LIKE 'idx\\_%'"),
@@ -206,7 +206,7 @@ TEST(PgSchema, DemoHoldsTheRowsOfTheSqliteGenerator) {
                                                 "), 0) FROM \"" + table + "\""));
         ++compared;
     }
-    EXPECT_EQ(compared, 12);
+    EXPECT_EQ(compared, 13);
 
     // Weights, dates, texts and pictures, converted.
     const struct {

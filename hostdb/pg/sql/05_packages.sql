@@ -103,6 +103,12 @@ BEGIN
     IF raw IS NULL OR raw = '' THEN
         RETURN NULL;
     END IF;
+    -- An error of the database's own rules ("ORA-20nnn: text") is already worded for the user: its
+    -- text, up to the end of its line.
+    rest := substring(raw FROM 'ORA-20[0-9]{3}: ([^\n]*)');
+    IF rest IS NOT NULL THEN
+        RETURN rest;
+    END IF;
     FOR kind IN
         SELECT v.texts, v.sentence, v.names_column
           FROM (VALUES

@@ -8,13 +8,40 @@
 -- accounts (_ctb). A bulk load by the administrator (who holds every right) may set the two insert
 -- triggers (_bi) aside inside its own transaction with ALTER TABLE ... DISABLE TRIGGER.
 
--- The right for the trigger's own kind of change (TG_OP).
+-- The right for the trigger's own kind of change (TG_OP), and the companies the user may work for
+-- (tavro.tavro_require_company, 07): a lot's own, a pre-label's production table's and lot's.
 CREATE OR REPLACE FUNCTION tavro.tavro_require_right_trigger()
 RETURNS trigger
 LANGUAGE plpgsql
+SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
 AS $$
 BEGIN
     PERFORM tavro.tavro_require_right(TG_OP);
+    IF TG_TABLE_NAME = 'lote_separacao' THEN
+        IF TG_OP <> 'INSERT' THEN
+            PERFORM tavro.tavro_require_company(OLD.codigo_empresa);
+        END IF;
+        IF TG_OP <> 'DELETE' THEN
+            PERFORM tavro.tavro_require_company(NEW.codigo_empresa);
+        END IF;
+    ELSIF TG_TABLE_NAME = 'pre_etiqueta' THEN
+        IF TG_OP <> 'INSERT' THEN
+            PERFORM tavro.tavro_require_company(
+                (SELECT t.codigo_empresa FROM tavro_pcp.tabela_pcp t WHERE t.id_tabela_pcp = OLD.id_tabela_pcp));
+            PERFORM tavro.tavro_require_company(
+                (SELECT l.codigo_empresa FROM tavro_pcp.lote_separacao l
+                  WHERE l.id_lote_separacao = OLD.id_lote_separacao));
+        END IF;
+        IF TG_OP = 'INSERT' OR (TG_OP = 'UPDATE' AND (NEW.id_tabela_pcp IS DISTINCT FROM OLD.id_tabela_pcp
+                                                     OR NEW.id_lote_separacao IS DISTINCT FROM OLD.id_lote_separacao)) THEN
+            PERFORM tavro.tavro_require_company(
+                (SELECT t.codigo_empresa FROM tavro_pcp.tabela_pcp t WHERE t.id_tabela_pcp = NEW.id_tabela_pcp));
+            PERFORM tavro.tavro_require_company(
+                (SELECT l.codigo_empresa FROM tavro_pcp.lote_separacao l
+                  WHERE l.id_lote_separacao = NEW.id_lote_separacao));
+        END IF;
+    END IF;
     IF TG_OP = 'DELETE' THEN
         RETURN OLD;
     END IF;
