@@ -3,15 +3,14 @@
 #include "U_SeparacaoLotesRelatorio.h"
 #include "U_TAVRO.h"
 #include "module_entry.h"
+#include "safe_file.h"
 #include "ui_application.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
-#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -171,26 +170,18 @@ QString checkAccess(const ExportRequest& r) {
     return {};
 }
 
-// Writes through `write` into a temporary file beside `target`, then renames it over the target.
-void writeAtomically(const QString& target, const std::function<void(const QString&)>& write) {
-    const QFileInfo info(target);
-    QTemporaryFile temporary(info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
-    if (!temporary.open())
-        throw lots::ErroExportacao(
-            QStringLiteral("cannot write %1: %2").arg(target, temporary.errorString()).toStdString());
-    temporary.close();
-    write(temporary.fileName());
-    // The new file keeps the permissions of the one it replaces, else the usual ones.
-    QFile::setPermissions(temporary.fileName(), info.exists() ? QFile::permissions(target)
-                                                              : QFile::ReadOwner | QFile::WriteOwner |
-                                                                    QFile::ReadGroup | QFile::ReadOther);
-    std::error_code error;
-    std::filesystem::rename(temporary.fileName().toStdString(), info.absoluteFilePath().toStdString(), error);
-    if (error)
-        throw lots::ErroExportacao(QStringLiteral("cannot write %1: %2")
-                                       .arg(target, QString::fromStdString(error.message()))
-                                       .toStdString());
-    temporary.setAutoRemove(false);
+// Writes the export through a temporary file beside `target`, renamed over it once complete on
+// disk. A writer that only says that it failed gets the cause the file's helper found.
+void writeExport(const QString& target, const std::function<void(const QString&)>& write) {
+    data::takeLastWriteFault();
+    try {
+        data::writeFileAtomicallyByPath(target, write);
+    } catch (const lots::ErroExportacao&) {
+        const QString cause = data::takeLastWriteFault();
+        if (cause.isEmpty())
+            throw;
+        throw data::FileWriteError(target, cause);
+    }
 }
 
 } // namespace
@@ -257,7 +248,7 @@ int runExport(const QCommandLineParser& parser, HostHandle connection) {
         const QString refused = checkAccess(*request);
         if (!refused.isEmpty())
             throw lots::ErroExportacao(refused.toStdString());
-        writeAtomically(request->file, [&](const QString& file) {
+        writeExport(request->file, [&](const QString& file) {
             if (request->lots)
                 lots::ExportaLotes(request->lotFilter, file, request->format);
             else

@@ -83,14 +83,32 @@ std::optional<std::string> givenPassword(const QCommandLineParser& parser) {
     return std::nullopt;
 }
 
+// The arguments without the options Qt's application object takes for itself (-platform NAME, …),
+// which it removes once it starts.
+QStringList programArguments(int argc, char** argv) {
+    static const QStringList withValue{
+        "-platform",    "-platformpluginpath", "-platformtheme", "-plugin",     "-qwindowgeometry",
+        "-qwindowicon", "-qwindowtitle",       "-style",         "-stylesheet", "-session",
+        "-display",     "-geometry",           "-title",         "-name"};
+    static const QStringList alone{"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"};
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (i > 0 && withValue.contains(arg) && i + 1 < argc) {
+            ++i;
+            continue;
+        }
+        if (i > 0 && alone.contains(arg))
+            continue;
+        arguments << arg;
+    }
+    return arguments;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    // An export shows no window: unless told otherwise it runs on the offscreen platform.
-    if (tavro::hosting::exportRequested(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tavro-host"));
+    QCoreApplication::setApplicationName(QStringLiteral("tavro-host"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Opens the production-lot module on a host database."));
     parser.addHelpOption();
@@ -117,7 +135,19 @@ int main(int argc, char** argv) {
     parser.addOption({QStringLiteral("module"), QStringLiteral("The module to load."), QStringLiteral("file"),
                       QStringLiteral(TAVRO_MODULE_PATH)});
     tavro::hosting::addExportOptions(parser);
-    parser.process(app);
+    // The command line is read before anything graphical starts: the help and a refused option need
+    // no display.
+    if (!parser.parse(programArguments(argc, argv))) {
+        std::cerr << "tavro-host: " << parser.errorText().toStdString() << "\n";
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        // Without the application object Qt cannot name the program in the usage line.
+        std::cout << parser.helpText()
+                         .replace(QStringLiteral("<executable_name>"), QStringLiteral("tavro-host"))
+                         .toStdString();
+        return 0;
+    }
     const bool exporting = tavro::hosting::exportRequested(parser);
     if (exporting) {
         const QString fault = tavro::hosting::checkExportOptions(parser);
@@ -202,6 +232,10 @@ int main(int argc, char** argv) {
         tavro::hosting::prepareSession(*oracle, settings);
         // From here on the module works on the connection.
         oracle.reset();
+        // An export shows no window: unless told otherwise it runs on the offscreen platform.
+        if (exporting && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
         if (exporting)
             return tavro::hosting::runExport(parser, handle);
 

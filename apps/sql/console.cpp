@@ -5,6 +5,7 @@
 #include "hostdb.h"
 #include "oracle_connection.h"
 #include "pg_hostdb.h"
+#include "safe_file.h"
 #include "server_login.h"
 
 #include <QDate>
@@ -318,8 +319,14 @@ void runInTransaction(data::OracleConnection& connection, const std::vector<std:
         if (open)
             host.commit();
     } catch (...) {
-        if (open)
-            host.rollback();
+        // The first fault is the one told: a rollback that fails as well (the database already
+        // rolled back, as SQLite does on a full disk) says nothing more.
+        if (open && host.inTransaction()) {
+            try {
+                host.rollback();
+            } catch (const std::exception&) {
+            }
+        }
         throw;
     }
 }
@@ -352,27 +359,6 @@ int checkFile(const std::string& path, std::ostream& out, std::ostream& err) {
     }
     out << "foreign keys: " << (orphans ? std::to_string(orphans) + " broken references" : "ok") << '\n';
     return sound && orphans == 0 ? 0 : 1;
-}
-
-// An empty file readable and writable by its owner only, next to `path`, for building into.
-std::string ownerOnlyTemporaryFile(const std::string& path) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = path + ".creating-" + randomSecret(8);
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-        if (fd >= 0) {
-            ::close(fd);
-            return candidate;
-        }
-        if (errno != EEXIST)
-            throw std::runtime_error("cannot create a file beside " + path + ": " + std::strerror(errno));
-    }
-    throw std::runtime_error("cannot create a file beside " + path);
-}
-
-// Removes a database file with its write-ahead log and shared-memory files.
-void removeDatabaseFiles(const std::string& path) {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-        QFile::remove(QString::fromStdString(path + suffix));
 }
 
 void reportUpgrade(const hostdb::UpgradeResult& result, std::ostream& out) {
@@ -444,25 +430,20 @@ int create(const Options& o, std::ostream& out, std::ostream& err) {
     const std::string& rolePassword = demo.rolePassword;
 
     // Built into a temporary file (owner-only from its first byte); the credentials are written;
-    // only then does the file take its name. A failure or a kill before that leaves the old state.
-    const std::string building = ownerOnlyTemporaryFile(o.db);
+    // only then does the file, flushed to disk, take its name. A failure or a kill before that
+    // leaves the old state (the next --create removes what a killed one left).
+    data::SafeFile building(QString::fromStdString(o.db),
+                            {QFileDevice::ReadOwner | QFileDevice::WriteOwner, false});
     hostdb::DemoSummary summary;
-    try {
-        {
-            auto admin = hostdb::openAdmin(building);
-            summary = hostdb::generateDemo(admin.handle(), demo);
-        } // closing the last connection folds the write-ahead log into the file
-        writeCredentials(credentialsPathFor(o.db),
-                         {{"user", demoUser}, {"password", demoPassword}, {"role_password", rolePassword}});
-        for (const char* suffix : {"-wal", "-shm"})
-            QFile::remove(QString::fromStdString(o.db + suffix));
-        if (std::rename(building.c_str(), o.db.c_str()) != 0)
-            throw std::runtime_error("cannot rename " + building + " to " + o.db + ": " +
-                                     std::strerror(errno));
-    } catch (...) {
-        removeDatabaseFiles(building);
-        throw;
-    }
+    {
+        auto admin = hostdb::openAdmin(building.temporaryPath().toStdString());
+        summary = hostdb::generateDemo(admin.handle(), demo);
+    } // closing the last connection folds the write-ahead log into the file
+    writeCredentials(credentialsPathFor(o.db),
+                     {{"user", demoUser}, {"password", demoPassword}, {"role_password", rolePassword}});
+    for (const char* suffix : {"-wal", "-shm"})
+        QFile::remove(QString::fromStdString(o.db + suffix));
+    building.commit();
     const std::string credentials = credentialsPathFor(o.db);
     out << "created " << o.db << ": " << summary.lots << " lots, " << summary.preLabels << " pre-labels, "
         << summary.companies << " companies\n"

@@ -1,5 +1,7 @@
 #include "credentials.h"
 
+#include "safe_file.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -14,17 +16,14 @@ std::string credentialsPathFor(const std::string& databasePath) {
 }
 
 void writeCredentials(const std::string& path, const std::map<std::string, std::string>& values) {
-    QFile file(QString::fromStdString(path));
-    // The file is created readable by its owner only, before anything secret is written into it.
-    QFile::remove(file.fileName());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                   QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw std::runtime_error("cannot write " + path + " readable by its owner only");
-    for (const auto& [key, value] : values)
-        file.write(QByteArray::fromStdString(key + "=" + value + "\n"));
-    if (!file.flush())
-        throw std::runtime_error("cannot write " + path);
+    // Readable by its owner only from its first byte, whatever the file it replaces allowed; the old
+    // credentials stay until the new ones are complete on disk.
+    data::writeFileAtomically(QString::fromStdString(path),
+                              [&](QIODevice& file) {
+                                  for (const auto& [key, value] : values)
+                                      file.write(QByteArray::fromStdString(key + "=" + value + "\n"));
+                              },
+                              {QFileDevice::ReadOwner | QFileDevice::WriteOwner, false});
 }
 
 std::optional<std::map<std::string, std::string>> readCredentials(const std::string& path) {

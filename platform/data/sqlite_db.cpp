@@ -2,16 +2,89 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <utility>
 
 namespace tavro::data {
 
 namespace {
-// A statement the connection's access check refused reads as Oracle words it.
+// A statement the connection's access check refused reads as Oracle words it; a full disk and a
+// database that cannot be written are named in the module's words, SQLite's after them.
 std::string errorMessage(int rc, const char* message) {
-    if ((rc & 0xff) == SQLITE_AUTH)
+    const std::string own = message ? message : sqlite3_errstr(rc);
+    switch (rc & 0xff) {
+    case SQLITE_AUTH:
         return "ORA-01031: insufficient privileges";
-    return message ? message : sqlite3_errstr(rc);
+    case SQLITE_FULL:
+        return "disco cheio (" + own + ")";
+    case SQLITE_READONLY:
+        return "o banco de dados está aberto somente para leitura: nada pode ser gravado (" + own + ")";
+    default:
+        return own;
+    }
+}
+
+bool exists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+bool holdsBytes(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && info.st_size > 0;
+}
+
+// A database file this process cannot write: its file, its folder (where the journal goes) or its
+// file system refuses writing.
+bool cannotWrite(const std::string& path) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return ::access(path.c_str(), W_OK) != 0 || ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0;
+}
+
+// The URI that opens a file read-only. Without a write-ahead log to read the file is opened as
+// immutable: SQLite then creates no shared-memory file (one it created here would carry the
+// read-only file's mode and keep a later writer out) and needs no lock on a read-only mount.
+std::string readOnlyUri(const std::string& file, const std::string& query) {
+    std::string uri = "file:";
+    for (const char c : file) {
+        if (c == '%' || c == '?' || c == '#') {
+            static const char hex[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += hex[static_cast<unsigned char>(c) >> 4];
+            uri += hex[static_cast<unsigned char>(c) & 0xf];
+        } else {
+            uri += c;
+        }
+    }
+    std::string parameters = query;
+    if (parameters.find("mode=ro") == std::string::npos)
+        parameters += std::string(parameters.empty() ? "" : "&") + "mode=ro";
+    if (!holdsBytes(file + "-wal") && parameters.find("immutable=") == std::string::npos)
+        parameters += "&immutable=1";
+    return uri + "?" + parameters;
+}
+
+// The name to open: a database that cannot be written opens read-only (the lists, exports and
+// checks work; a save is refused), as does a URI that asks for it (mode=ro).
+std::string nameToOpen(const std::string& path, bool create) {
+    if (create || path.empty() || path == ":memory:")
+        return path;
+    if (path.starts_with("file:")) {
+        const std::size_t question = path.find('?');
+        const std::string query = question == std::string::npos ? std::string() : path.substr(question + 1);
+        const std::string file =
+            path.substr(5, question == std::string::npos ? std::string::npos : question - 5);
+        const bool readOnly = ("&" + query + "&").find("&mode=ro&") != std::string::npos;
+        if (!readOnly || file.empty() || file.find('%') != std::string::npos || file.starts_with("//"))
+            return path;
+        return readOnlyUri(file, query);
+    }
+    if (!exists(path) || !cannotWrite(path))
+        return path;
+    return readOnlyUri(path, {});
 }
 } // namespace
 
@@ -24,7 +97,7 @@ void check(sqlite3* db, int rc) {
 Connection Connection::open(const std::string& path, bool create) {
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | (create ? SQLITE_OPEN_CREATE : 0);
-    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    int rc = sqlite3_open_v2(nameToOpen(path, create).c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);

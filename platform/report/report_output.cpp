@@ -1,6 +1,7 @@
 #include "report_output.h"
 
 #include "report_engine.h"
+#include "safe_file.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -67,14 +68,30 @@ bool printWithDialog(ReportEngine& engine, QWidget* parent) {
     return true;
 }
 
-bool writePdf(ReportEngine& engine, const QString& fileName) {
-    QPdfWriter writer(fileName);
-    if (!writer.setPageLayout(layoutOf(engine)))
+bool writePdf(ReportEngine& engine, const QString& fileName, QString* fault) {
+    // The PDF writer does not check its own writes: the file's device does, and the old file is
+    // replaced only by a complete one.
+    try {
+        data::SafeFile file(fileName);
+        bool painted = false;
+        {
+            QPdfWriter writer(&file.device());
+            if (!writer.setPageLayout(layoutOf(engine)))
+                throw data::FileWriteError(fileName, QStringLiteral("invalid page layout"));
+            writer.setResolution(1200);
+            writer.setTitle(engine.report().title);
+            writer.setCreator(QStringLiteral("Tavro"));
+            painted = paintReport(engine, writer, writer.resolution());
+        }
+        if (!painted)
+            file.fail(QStringLiteral("the report could not be painted"));
+        file.commit();
+        return true;
+    } catch (const data::FileWriteError& e) {
+        if (fault)
+            *fault = QString::fromStdString(e.what());
         return false;
-    writer.setResolution(1200);
-    writer.setTitle(engine.report().title);
-    writer.setCreator(QStringLiteral("Tavro"));
-    return paintReport(engine, writer, writer.resolution());
+    }
 }
 
 } // namespace tavro::report

@@ -23,7 +23,8 @@ void printReport(ReportEngine& engine, QPrinter& printer);
 // Shows the print dialog, then prints; cancelling the dialog prints nothing. Returns whether it printed.
 bool printWithDialog(ReportEngine& engine, QWidget* parent = nullptr);
 
-// Writes the report to a PDF file. Returns false when the file cannot be written.
-bool writePdf(ReportEngine& engine, const QString& fileName);
+// Writes the report to a PDF file, replacing an old one only once the new one is complete on disk.
+// Returns false when the file cannot be written; `fault` then says why ("cannot write FILE: CAUSE").
+bool writePdf(ReportEngine& engine, const QString& fileName, QString* fault = nullptr);
 
 } // namespace tavro::report
