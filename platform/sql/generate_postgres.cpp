@@ -391,6 +391,16 @@ private:
 
     // The calls written in their own form: DECODE and the concatenation.
     bool call(const Token& function, TokenSpan inside, Tokens& out) {
+        if (isFunction(function, dialect::kImplicitAs)) {
+            // The server resolves an untyped value by the type of the other operand.
+            const auto arguments = splitTopLevelCommas(inside);
+            Tokens value;
+            emit(arguments[0], value);
+            if (!value.empty())
+                value[0].space = function.space;
+            append(out, value);
+            return true;
+        }
         if (isFunction(function, dialect::kDecode)) {
             decode(function, inside, out);
             return true;

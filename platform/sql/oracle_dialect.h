@@ -47,6 +47,13 @@ inline constexpr std::string_view kInstr = "instr";            // INSTR(s, sub)
 inline constexpr std::string_view kImplicitDate = "ora_implicit_date";
 inline constexpr std::string_view kImplicitNumber = "ora_implicit_number";
 
+// A text (or parameter) compared with an expression whose kind the translation cannot know: it is
+// converted as the other operand's own value calls for when the statement runs, as Oracle does.
+// Written by the rewrites as ora_implicit_as(value, other) and by each generator in its own form:
+// SQLite looks at the other value (a number reads the text as a number, an ISO date-time value as a
+// date), PostgreSQL lets the other operand's type decide as it resolves an untyped value.
+inline constexpr std::string_view kImplicitAs = "ora_implicit_as";
+
 // PostgreSQL only: a value as text in the session's formats (numbers and dates as TO_CHAR writes
 // them without a mask), for the text arguments of the functions above and for || and LIKE, where
 // Oracle converts implicitly and PostgreSQL does not.

@@ -158,7 +158,23 @@ void appendConcatenation(TokenSpan t, Tokens& out) {
         appendAtom(t, atoms[a], out);
 }
 
+// The calls and parentheses open around the level appendAdditive writes, in the translated text: a
+// chain of n terms nests n - 1 calls, which SQLite's parser holds no deeper than the statement's own
+// parentheses (kMaxNestingDepth).
+thread_local std::size_t additiveDepth = 0;
+
+struct Nesting {
+    explicit Nesting(std::size_t levels) : levels_(levels) { additiveDepth += levels; }
+    ~Nesting() { additiveDepth -= levels_; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+
+private:
+    std::size_t levels_;
+};
+
 void appendAdditive(TokenSpan t, Tokens& out) {
+    const Nesting level(1);
     if (std::none_of(t.begin(), t.end(),
                      [](const Token& token) { return isOperator(token, "+") || isOperator(token, "-"); })) {
         append(out, t);
@@ -179,12 +195,19 @@ void appendAdditive(TokenSpan t, Tokens& out) {
             const std::size_t end = terms.end(j);
             if (end == j)
                 break;
+            // Refused as soon as the chain is known to be too long, before anything is written.
+            if (additiveDepth + subtract.size() >= kMaxNestingDepth)
+                throw TranslationError("expression nested too deeply: more than " +
+                                       std::to_string(kMaxNestingDepth) +
+                                       " levels of parentheses and + or - terms at position " +
+                                       std::to_string(t[atoms[start].begin].position));
             subtract.push_back(isOperator(t[atoms[j].begin], "-"));
             operands.emplace_back(j + 1, end);
             j = end;
         }
         if (subtract.empty())
             continue;
+        const Nesting calls(subtract.size());
         for (std::size_t a = cursor; a < start; ++a)
             appendAtom(t, atoms[a], out, appendAdditive);
         for (std::size_t n = subtract.size(); n-- > 0;) {

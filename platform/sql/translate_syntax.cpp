@@ -5,23 +5,37 @@
 namespace tavro::data::translate {
 
 void checkParentheses(TokenSpan tokens) {
-    std::vector<std::size_t> open;
+    // One entry per open '(' (true) or CASE (false). Refused before any rewrite: the rewrites walk
+    // each level again, and the translated expression nests at least as deeply.
+    std::vector<std::pair<bool, std::size_t>> open;
+    auto enter = [&](bool paren, const Token& t) {
+        if (open.size() >= kMaxNestingDepth)
+            throw TranslationError("expression nested too deeply: more than " +
+                                   std::to_string(kMaxNestingDepth) +
+                                   (paren ? " levels of parentheses" : " levels of CASE and parentheses") +
+                                   " at position " + std::to_string(t.position));
+        open.emplace_back(paren, t.position);
+    };
     for (const Token& t : tokens) {
         if (isOperator(t, "(")) {
-            // Refused before any rewrite: the rewrites walk each level again.
-            if (open.size() >= kMaxNestingDepth)
-                throw TranslationError("expression nested too deeply: more than " +
-                                       std::to_string(kMaxNestingDepth) +
-                                       " levels of parentheses at position " + std::to_string(t.position));
-            open.push_back(t.position);
+            enter(true, t);
+        } else if (isWord(t, "CASE")) {
+            enter(false, t);
+        } else if (isWord(t, "END")) {
+            if (!open.empty() && !open.back().first)
+                open.pop_back(); // an END of a block closes no CASE
         } else if (isOperator(t, ")")) {
+            while (!open.empty() && !open.back().first)
+                open.pop_back(); // a CASE without END: reported by the rewrite that reads it
             if (open.empty())
                 throw TranslationError("unexpected ')' at position " + std::to_string(t.position));
             open.pop_back();
         }
     }
+    while (!open.empty() && !open.back().first)
+        open.pop_back();
     if (!open.empty())
-        throw TranslationError("missing ')' for the '(' at position " + std::to_string(open.back()));
+        throw TranslationError("missing ')' for the '(' at position " + std::to_string(open.back().second));
 }
 
 std::size_t closingParen(TokenSpan tokens, std::size_t open) {

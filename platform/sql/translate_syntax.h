@@ -17,7 +17,8 @@ inline constexpr std::size_t npos = static_cast<std::size_t>(-1);
 // levels (it fails with "parser stack overflow" just below that), so nothing deeper can run.
 inline constexpr std::size_t kMaxNestingDepth = 100;
 
-// Throws TranslationError unless every '(' has its ')' and no more than kMaxNestingDepth are open.
+// Throws TranslationError unless every '(' has its ')' and no more than kMaxNestingDepth parentheses
+// and CASE expressions are open at any point.
 void checkParentheses(TokenSpan tokens);
 // Index of the ')' closing the '(' at `open`; the sequence is balanced.
 std::size_t closingParen(TokenSpan tokens, std::size_t open);

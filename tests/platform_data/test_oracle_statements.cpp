@@ -361,6 +361,62 @@ TEST_P(OracleStatements, GeneratedFilterSearchAndOrderingStatements) {
         EXPECT_EQ(rows(*db, c.sql, c.params), c.expected) << c.sql;
 }
 
+// The search dialogs wrap the caller's statement as an inline view: a text typed for one of its
+// columns compares in the column's own kind (a count, a sub-select's value, a table's number or
+// date), exactly as the same value written as a number or date does.
+TEST_P(OracleStatements, TextsComparedWithColumnsOfInlineViewsConvertAsTheColumnCalls) {
+    const std::string labels = "select p.id_lote_separacao \"Lote\", count(*) \"Etiquetas\" from "
+                               "tavro_pcp.pre_etiqueta p group by p.id_lote_separacao";
+    const std::string counted =
+        "select l.id_lote_separacao \"Lote\", (select count(*) from tavro_pcp.pre_etiqueta "
+        "p where p.id_lote_separacao = l.id_lote_separacao) \"N\" from "
+        "tavro_pcp.lote_separacao l";
+    const std::string orders =
+        "select op.id_tabela_pcp \"Ordem Produção\", op.data_programacao \"Data\", "
+        "nvl(op.data_programacao, sysdate) + 1 \"Seguinte\" from tavro_pcp.tabela_pcp op";
+    auto word = [](const std::string& sql, const std::string& where) {
+        return "SELECT * FROM (\n" + sql + "\n)\n/* Clausula WHERE */\nWHERE " + where +
+               " \n/* Clausula ORDER BY */\nORDER BY 1";
+    };
+    auto report = [](const std::string& sql, const std::string& where) {
+        return "SELECT T.*  FROM (\n" + sql + "\n) T \n/* Clausula WHERE */\nWHERE " + where +
+               " \n/* Clausula ORDER BY */\nORDER BY 1";
+    };
+    struct Pair {
+        std::string typed;    // as the dialog writes the user's text
+        std::string expected; // the same comparison on a number or date
+    };
+    const std::vector<Pair> pairs = {
+        {word(labels, "\"Etiquetas\" = '5'"), word(labels, "\"Etiquetas\" = 5")},
+        {word(labels, "\"Etiquetas\" > '3'"), word(labels, "\"Etiquetas\" > 3")},
+        {word(labels, "\"Etiquetas\" < '10'"), word(labels, "\"Etiquetas\" < 10")},
+        {report(labels, "\"Etiquetas\" <> '5,0'"), report(labels, "\"Etiquetas\" <> 5")},
+        {word(labels, "\"Etiquetas\" in ('1', '5')"), word(labels, "\"Etiquetas\" in (1, 5)")},
+        {word(labels, "\"Etiquetas\" not in ('5')"), word(labels, "\"Etiquetas\" not in (5)")},
+        {word(counted, "\"N\" = '5'"), word(counted, "\"N\" = 5")},
+        {report(counted, "\"N\" >= '2'"), report(counted, "\"N\" >= 2")},
+        {word(orders, "\"Ordem Produção\" = '500,0'"), word(orders, "\"Ordem Produção\" = 500")},
+        {report(orders, "\"Data\" >= '15/12/2026'"),
+         report(orders, "\"Data\" >= to_date('15/12/2026', 'dd/mm/yyyy')")},
+        {word(orders, "\"Seguinte\" = '16/12/2026'"),
+         word(orders, "\"Seguinte\" = to_date('16/12/2026', 'dd/mm/yyyy')")},
+        {word("select * from (" + labels + ")", "\"Etiquetas\" = '5'"),
+         word("select * from (" + labels + ")", "\"Etiquetas\" = 5")},
+    };
+    for (const Pair& p : pairs) {
+        const auto expected = rows(*db, p.expected);
+        EXPECT_FALSE(expected.empty()) << p.expected;
+        EXPECT_EQ(rows(*db, p.typed), expected) << p.typed;
+    }
+    // DECODE of a date against a text compares the date in the session's format.
+    EXPECT_EQ(rows(*db, "select decode(op.data_programacao, '15/12/2026', 'hoje', 'outro') d from "
+                        "tavro_pcp.tabela_pcp op where op.id_tabela_pcp = 500"),
+              std::vector<std::string>{"hoje"});
+    // A text that the column cannot take fails, never compares as text.
+    EXPECT_THROW(rows(*db, word(labels, "\"Etiquetas\" = 'abc'")), DatabaseError);
+    EXPECT_THROW(rows(*db, word(orders, "\"Data\" = 'abc'")), DatabaseError);
+}
+
 TEST_P(OracleStatements, AccountingInconsistenciesAreRecordedListedAndCleared) {
     host->admin().execute("UPDATE TAVRO_FIS.EMPRESA SET CONTABILIZACAO_ONLINE = 1 WHERE CODIGO_EMPRESA = 1");
     try {

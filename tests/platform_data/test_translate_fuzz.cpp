@@ -31,6 +31,65 @@ TEST_F(TranslateLimits, NestingBeyondSqlitesDepthIsRefusedBeforeAnyRewrite) {
         0u);
 }
 
+std::string chain(std::size_t terms, const char* op) {
+    std::string sql = "select 1";
+    for (std::size_t i = 1; i < terms; ++i)
+        sql += std::string(op) + "1";
+    return sql + " x from dual";
+}
+
+std::string nestedCase(std::size_t depth) {
+    std::string sql = "select ";
+    for (std::size_t i = 0; i < depth; ++i)
+        sql += "case when 1 = 1 then ";
+    sql += "1";
+    for (std::size_t i = 0; i < depth; ++i)
+        sql += " end";
+    return sql + " x from dual";
+}
+
+// Long generated chains and deep CASE nesting: a correct result, or the clear error before any
+// rewrite walks them, never a crash. (Their cost is measured in bench_translate.)
+TEST_F(TranslateLimits, LongChainsAndDeepCaseTranslateOrAreRefusedClearly) {
+    struct Case {
+        std::string sql;
+        std::string result; // empty: refused
+    };
+    const Case cases[] = {
+        {chain(20, "+"), "20"},
+        {chain(20, "-"), "-18"},
+        {chain(500, "*"), "1"},
+        {nestedCase(10), "1"},
+        {chain(24000, "+"), ""},
+        {chain(100000, "-"), ""},
+        {nestedCase(101), ""},
+        {nestedCase(24000), ""},
+        {"select " + std::string(60, '(') + chain(60, "+").substr(7, 119) + std::string(60, ')') +
+             " x from dual",
+         ""},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.sql.substr(0, 60) + "... (" + std::to_string(c.sql.size()) + " bytes)";
+        if (c.result.empty()) {
+            EXPECT_EQ(errorOf(c.sql).rfind("expression nested too deeply: more than 100 levels of", 0), 0u)
+                << label << ": " << errorOf(c.sql);
+        } else {
+            try {
+                EXPECT_EQ(rows(c.sql), std::vector<std::string>{c.result}) << label;
+            } catch (const tavro::data::DatabaseError& error) {
+                ADD_FAILURE() << label << ": " << error.what();
+            }
+        }
+    }
+    // Long flat chains of || and of conditions translate; the database refuses what it cannot hold
+    // (its parser holds fewer nested calls than the translation allows) with its own error.
+    std::string conditions = "select 1 x from dual where 1 = 1";
+    for (int i = 0; i < 20000; ++i)
+        conditions += " and 1 = 1";
+    EXPECT_EQ(errorOf(conditions), "");
+    EXPECT_EQ(errorOf(chain(20000, "||")), "");
+}
+
 // Statements made of the pieces the module's statements are made of, in random order and nesting.
 std::string generatedStatement(std::mt19937& random) {
     static const char* const pieces[] = {"select",
