@@ -2,10 +2,16 @@
 
 #include "ui_handlers.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -13,6 +19,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <memory>
 
 namespace tavro::framework {
 
@@ -141,16 +148,63 @@ int TNumEdit::SelStart() const {
     return hasSelectedText() ? selectionStart() : cursorPosition();
 }
 
+bool TNumEdit::ClipboardKey(const QKeyEvent* event, QChar key) {
+    const char16_t u = key.unicode();
+    return u == kCtrlC || u == kCtrlV || u == kCtrlX || event->matches(QKeySequence::Copy) ||
+           event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Paste);
+}
+
 void TNumEdit::keyPressEvent(QKeyEvent* event) {
     emit keyDown(event->key(), event->modifiers());
     QChar key = typedCharacter(event);
-    if (key.isNull()) {
+    const bool clipboard = ClipboardKey(event, key);
+    if (key.isNull() && !clipboard) {
         QLineEdit::keyPressEvent(event);
         return;
     }
     const QChar original = key;
-    if (OnKeyPress && !ui::guarded([&] { OnKeyPress(this, key); }))
+    if (!key.isNull() && OnKeyPress && !ui::guarded([&] { OnKeyPress(this, key); }))
         key = QChar();
+    if (clipboard) {
+        // Copy and cut carry the whole selection; a paste goes through the checks of typing.
+        if (!original.isNull() && key.isNull()) {
+            event->accept();
+        } else if (event->matches(QKeySequence::Paste) || key == QChar(kCtrlV)) {
+            if (!isReadOnly())
+                Paste(QGuiApplication::clipboard()->text());
+            event->accept();
+        } else {
+            QLineEdit::keyPressEvent(event);
+        }
+        return;
+    }
+
+    key = Filtra(key);
+    if (key.isNull()) {
+        event->accept();
+        return;
+    }
+    if (key == original) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    QKeyEvent changed(event->type(), event->key(), event->modifiers(), QString(key), event->isAutoRepeat(),
+                      static_cast<ushort>(event->count()));
+    QLineEdit::keyPressEvent(&changed);
+    event->setAccepted(changed.isAccepted());
+}
+
+void TNumEdit::Paste(const QString& text) {
+    for (const QChar c : text) {
+        // Line breaks and other control characters of the clipboard are no part of a number.
+        QChar key = c.unicode() < 32 ? QChar(u'a') : c;
+        key = Filtra(key);
+        if (!key.isNull())
+            insert(QString(key));
+    }
+}
+
+QChar TNumEdit::Filtra(QChar key) {
     const QChar separator = DecimalSeparator();
 
     // 1. Only digits, the separators, the sign and the editing control codes; nothing in front of
@@ -179,7 +233,7 @@ void TNumEdit::keyPressEvent(QKeyEvent* event) {
         key = QChar();
     }
     // 3. A second separator only moves the caret behind the first; a new one leaves at most
-    //    Decimals digits behind it.
+    //    Decimals digits behind it, counted from the start of the selection, and goes in there.
     if (!key.isNull() && key == separator) {
         const qsizetype existing = text().indexOf(separator);
         if (existing >= 0 && !WholeTextSelected()) {
@@ -187,15 +241,9 @@ void TNumEdit::keyPressEvent(QKeyEvent* event) {
             setCursorPosition(static_cast<int>(existing + 1));
             key = QChar();
         } else if (!WholeTextSelected() && SelStart() + FDecimals < text().size()) {
-            const int caret = cursorPosition();
-            const bool selected = hasSelectedText();
-            const int selStart = selectionStart();
-            const int selLength = static_cast<int>(selectedText().size());
-            setText(text().left(SelStart() + FDecimals));
-            if (selected)
-                setSelection(selStart, std::min(selLength, static_cast<int>(text().size()) - selStart));
-            else
-                setCursorPosition(caret);
+            const int start = SelStart();
+            setText(text().left(start + FDecimals));
+            setCursorPosition(start);
         }
     }
     // 4. In a full decimal part typing overwrites, and at its end it is refused.
@@ -212,19 +260,29 @@ void TNumEdit::keyPressEvent(QKeyEvent* event) {
             }
         }
     }
+    return key;
+}
 
-    if (key.isNull()) {
-        event->accept();
+void TNumEdit::contextMenuEvent(QContextMenuEvent* event) {
+    // The menu's paste goes through the checks of typing as Ctrl+V does.
+    std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    if (QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
+        disconnect(paste, &QAction::triggered, nullptr, nullptr);
+        connect(paste, &QAction::triggered, this, [this] { Paste(QGuiApplication::clipboard()->text()); });
+    }
+    menu->exec(event->globalPos());
+}
+
+void TNumEdit::dropEvent(QDropEvent* event) {
+    // A dropped text is typed in at the drop position, through the same checks.
+    if (!event->mimeData()->hasText() || isReadOnly()) {
+        event->ignore();
         return;
     }
-    if (key == original) {
-        QLineEdit::keyPressEvent(event);
-        return;
-    }
-    QKeyEvent changed(event->type(), event->key(), event->modifiers(), QString(key), event->isAutoRepeat(),
-                      static_cast<ushort>(event->count()));
-    QLineEdit::keyPressEvent(&changed);
-    event->setAccepted(changed.isAccepted());
+    deselect();
+    setCursorPosition(cursorPositionAt(event->position().toPoint()));
+    Paste(event->mimeData()->text());
+    event->acceptProposedAction();
 }
 
 void TNumEdit::focusInEvent(QFocusEvent* event) {

@@ -51,8 +51,15 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // Runs the typing checks on one character; returns what survives them (none when dropped).
+    QChar Filtra(QChar key);
+    // Types the text in, character by character, through the same checks.
+    void Paste(const QString& text);
+    static bool ClipboardKey(const QKeyEvent* event, QChar key);
     void Beep();
     bool InRange() const;
     bool WholeTextSelected() const;

@@ -1,6 +1,8 @@
 #include "NumEdit.h"
 #include "widget_helpers.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -82,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{2, "12,5", 1, -1, 0, ",", "12,5", 3, 0},
         // a new separator leaves at most Decimals digits behind it
         TypingCase{2, "12345", 1, -1, 0, ",", "1,23", 2, 0}, TypingCase{2, "12,34", 0, 0, 5, ",", ",", 1, 0},
-        TypingCase{0, "12", 2, -1, 0, ",", "12", 2, 1}, TypingCase{0, "12", 2, -1, 0, ".", "12", 2, 1},
+        // ... counted from the start of a partial selection, which the separator replaces
+        TypingCase{2, "12345", 0, 1, 2, ",", "1,23", 2, 0}, TypingCase{0, "12", 2, -1, 0, ",", "12", 2, 1},
+        TypingCase{0, "12", 2, -1, 0, ".", "12", 2, 1},
         // the minus key toggles the sign
         TypingCase{2, "12", 2, -1, 0, "-", "-12", 3, 0}, TypingCase{2, "-12", 3, -1, 0, "-", "12", 2, 0},
         TypingCase{2, "12", 0, -1, 0, "--", "12", 0, 0}, TypingCase{2, "0", 1, -1, 0, "-", "0", 1, 0},
@@ -95,6 +99,54 @@ INSTANTIATE_TEST_SUITE_P(
         // Backspace in a full decimal part deletes only the character before the caret
         TypingCase{2, "123,45", 5, -1, 0, "\b", "123,5", 4, 0},
         TypingCase{2, "12,34", 3, 3, 2, "9", "12,9", 4, 0}));
+
+struct ClipboardCase {
+    int decimals;
+    const char* text;
+    int selStart; // -1: the caret at `caret`, nothing selected
+    int selLength;
+    int caret;
+    QKeySequence::StandardKey key;
+    const char* clipboardBefore;
+    const char* expected;
+    const char* clipboardAfter;
+    int beeps;
+};
+
+class NumEditClipboard : public ::testing::TestWithParam<ClipboardCase> {};
+
+// Copy and cut carry the whole selection and leave the decimals alone; a paste is typed in through
+// the same checks as the keyboard.
+TEST_P(NumEditClipboard, CarriesTheWholeSelectionAndChecksPastes) {
+    const ClipboardCase& c = GetParam();
+    EditWindow w;
+    w.edit->SetDecimals(c.decimals);
+    w.focusEdit();
+    w.edit->setText(QString::fromUtf8(c.text));
+    if (c.selStart >= 0)
+        w.edit->setSelection(c.selStart, c.selLength);
+    else
+        w.edit->setCursorPosition(c.caret);
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(c.clipboardBefore));
+    const QKeyCombination combination = QKeySequence(c.key)[0];
+    QTest::keyClick(w.edit, combination.key(), combination.keyboardModifiers());
+    EXPECT_EQ(w.edit->text(), QString::fromUtf8(c.expected));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8(c.clipboardAfter));
+    EXPECT_EQ(w.beeps, c.beeps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NumEditClipboard,
+    ::testing::Values(
+        // the caret in a full decimal part: copying changes nothing
+        ClipboardCase{2, "123,45", -1, 0, 4, QKeySequence::Copy, "x", "123,45", "x", 0},
+        ClipboardCase{2, "123,45", 0, 6, 0, QKeySequence::Copy, "x", "123,45", "123,45", 0},
+        ClipboardCase{2, "123,45", 2, 4, 0, QKeySequence::Cut, "x", "12", "3,45", 0},
+        ClipboardCase{2, "123,45", -1, 0, 5, QKeySequence::Cut, "x", "123,45", "x", 0},
+        // a pasted letter is refused with a beep; a pasted decimal part stops at its Decimals digits
+        ClipboardCase{2, "", -1, 0, 0, QKeySequence::Paste, "7a8", "78", "7a8", 1},
+        ClipboardCase{2, "", -1, 0, 0, QKeySequence::Paste, "9,999", "9,99", "9,999", 1},
+        ClipboardCase{2, "12", 0, 2, 0, QKeySequence::Paste, "3.5", "3,5", "3.5", 0}));
 
 TEST(NumEditTyping, AccentedCharactersAreRefused) {
     EditWindow w;
