@@ -308,11 +308,14 @@ void TF_Erro::listAccountingInconsistencies(const QString& raw) {
     if (TF_ProcessarContabilizacaoInconsistencia* screen =
             std::exchange(F_ProcessarContabilizacaoInconsistencia, nullptr))
         screen->Release();
-    // Always: whatever was recorded or left pending belongs to this error only.
-    try {
-        execBlock(this, QString::fromLatin1(kZeraInconsistencia));
-    } catch (...) {
-        noteFailure();
+    // Once recorded, whatever was recorded belongs to this error only and is cleared. When the
+    // recording failed nobody has seen the pending inconsistencies yet: they are kept.
+    if (recorded) {
+        try {
+            execBlock(this, QString::fromLatin1(kZeraInconsistencia));
+        } catch (...) {
+            noteFailure();
+        }
     }
     listingInconsistencies_ = false;
     if (!failures.isEmpty())

@@ -205,7 +205,12 @@ void TF_ProcessarContabilizacaoInconsistencia::CriaRelatorio() {
 
 void TF_ProcessarContabilizacaoInconsistencia::FormCreate() {
     framework::TF_Single_Form5::FormCreate();
-    sEmpresaContabil = session::NomeEmpresa(session::EmpresaAtual().toDouble());
+    // The company's name in capitals, every letter of it as the database's UPPER gives it
+    // ("FRIGORÍFICO"); "<Todas>" stays as it is.
+    const double empresa = session::EmpresaAtual().toDouble();
+    sEmpresaContabil = session::NomeEmpresa(empresa);
+    if (empresa > 0)
+        sEmpresaContabil = sEmpresaContabil.toUpper();
     const QDateTime inicio = session::DataServidor();
     const QDateTime fim = session::DataServidor();
     sPeriodoContabil = data::dateToStr(inicio.date()) + QStringLiteral(" a ") + data::dateToStr(fim.date());

@@ -102,9 +102,9 @@ TEST_F(Accounting, ARejectedChangeOfAClosedLotListsItsInconsistencyAndClearsIt) 
     EXPECT_TRUE(shownReport.firstRow[5].startsWith(
         QStringLiteral("O peso limite do lote 1002 não pode ser alterado de 800 para 900 kg")))
         << shownReport.firstRow[5].toStdString();
-    EXPECT_EQ(shownReport.empresa, QStringLiteral("FRIGORíFICO MODELO LTDA"));
+    EXPECT_EQ(shownReport.empresa, QStringLiteral("FRIGORÍFICO MODELO LTDA"));
     EXPECT_EQ(shownReport.periodo, QStringLiteral("15/12/2026 a 15/12/2026"));
-    EXPECT_TRUE(shownReport.reportTexts.contains(QStringLiteral("FRIGORíFICO MODELO LTDA")));
+    EXPECT_TRUE(shownReport.reportTexts.contains(QStringLiteral("FRIGORÍFICO MODELO LTDA")));
     EXPECT_TRUE(shownReport.reportTexts.contains(QStringLiteral("15/12/2026 a 15/12/2026")));
 
     EXPECT_TRUE(shown.empty()) << "no message form for an accounting error";
@@ -165,6 +165,28 @@ TEST_F(Accounting, AFailingAccountingBlockShowsTheRawTextInstead) {
     EXPECT_TRUE(shown[0].tecnica.contains(QStringLiteral("INCONSISTENCIA_CONTABILIZACAO")))
         << shown[0].tecnica.toStdString();
     EXPECT_EQ(F_ProcessarContabilizacaoInconsistencia, nullptr);
+}
+
+TEST_F(Accounting, AFailedRecordingKeepsThePendingInconsistenciesForTheNextError) {
+    // Recording fails once (the session's table refuses rows); emptying must not run then, or the
+    // inconsistency would be gone before anyone saw it.
+    sqlite3_set_authorizer(connection.handle(), nullptr, nullptr);
+    connection.exec("CREATE TEMP TRIGGER recusa BEFORE INSERT ON \"TAVRO_FIS.INCONSISTENCIA_CONTABILIZACAO\" "
+                    "BEGIN SELECT RAISE(ABORT, 'gravação recusada'); END");
+    readMessageAndClose();
+    inHandler([] { execModule(kChangeClosedLot); });
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].memo.startsWith(QStringLiteral("ORA-20901: CTB_ONLINE:")))
+        << shown[0].memo.toStdString();
+    EXPECT_TRUE(shown[0].tecnica.contains(QStringLiteral("gravação recusada")))
+        << shown[0].tecnica.toStdString();
+
+    connection.exec("DROP TRIGGER temp.recusa");
+    ShownReport report;
+    readReportAndLeave(report);
+    inHandler([] { throw std::runtime_error("ORA-20901: CTB_ONLINE: de novo"); });
+    EXPECT_EQ(report.rows, 1) << "the inconsistency kept from the failed recording is listed now";
+    EXPECT_EQ(scalar(kCountInconsistencies), "0");
 }
 
 // --- the report screen ---
