@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -77,6 +78,46 @@ void BM_TranslateNested(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TranslateNested)->Arg(100)->Arg(1000)->Arg(40000)->Unit(benchmark::kMicrosecond);
+
+// Generated chains of N terms joined by one operator (0: +, 1: ||, 2: AND of comparisons) and CASE
+// nested N levels (3): each translates in time linear in N, or is refused before the work (a chain
+// of + and - nests one call per term once translated, beyond the parser's depth of 100). 100 000
+// terms must stay well under 100 ms.
+void BM_TranslateLongChain(benchmark::State& state) {
+    const auto terms = static_cast<std::size_t>(state.range(0));
+    const auto shape = state.range(1);
+    static const char* const labels[] = {"plus", "concat", "and", "case"};
+    state.SetLabel(labels[shape]);
+    std::string sql = "select ";
+    if (shape == 3) {
+        for (std::size_t i = 0; i < terms; ++i)
+            sql += "case when 1 = 1 then ";
+        sql += "1";
+        for (std::size_t i = 0; i < terms; ++i)
+            sql += " end";
+        sql += " x from dual";
+    } else if (shape == 2) {
+        sql += "1 x from dual where 1 = 1";
+        for (std::size_t i = 1; i < terms; ++i)
+            sql += " and 1 = 1";
+    } else {
+        sql += "1";
+        for (std::size_t i = 1; i < terms; ++i)
+            sql += shape == 0 ? "+1" : "||1";
+        sql += " x from dual";
+    }
+    auto& f = fixture();
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(f.translator.translateUncached(sql));
+        } catch (const tavro::data::TranslationError&) {
+        }
+    }
+    state.SetComplexityN(static_cast<std::int64_t>(terms));
+}
+BENCHMARK(BM_TranslateLongChain)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
