@@ -622,6 +622,74 @@ void oraDivisor(sqlite3_context* context, int, sqlite3_value** argv) {
     sqlite3_result_double(context, value);
 }
 
+// MOD as Oracle: the remainder takes the sign of the dividend, and a zero divisor gives the
+// dividend back.
+void oraMod(sqlite3_context* context, int, sqlite3_value** argv) {
+    const Session& session = sessionOf(context);
+    const auto dividend = number(argv[0], session);
+    const auto divisor = number(argv[1], session);
+    if (!dividend || !divisor) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* wholeDividend = std::get_if<std::int64_t>(&*dividend);
+    const auto* wholeDivisor = std::get_if<std::int64_t>(&*divisor);
+    if (wholeDividend && wholeDivisor) {
+        if (*wholeDivisor == 0 || *wholeDivisor == -1)
+            sqlite3_result_int64(context, *wholeDivisor == 0 ? *wholeDividend : 0);
+        else
+            sqlite3_result_int64(context, *wholeDividend % *wholeDivisor);
+        return;
+    }
+    const double m = toDouble(*dividend);
+    const double n = toDouble(*divisor);
+    sqlite3_result_double(context, n == 0.0 ? m : std::fmod(m, n));
+}
+
+// NVL2(x, a, b): a when x is not NULL, else b.
+void oraNvl2(sqlite3_context* context, int, sqlite3_value** argv) {
+    sqlite3_result_value(context, isNull(argv[0]) ? argv[2] : argv[1]);
+}
+
+// GREATEST and LEAST as Oracle: NULL when any argument is NULL; compared as numbers when the first
+// argument is a number, else as texts (dates are stored as ISO texts, which order as dates).
+void extreme(sqlite3_context* context, int argc, sqlite3_value** argv, bool greatest) {
+    for (int i = 0; i < argc; ++i)
+        if (isNull(argv[i])) {
+            sqlite3_result_null(context);
+            return;
+        }
+    const Session& session = sessionOf(context);
+    int best = 0;
+    if (isNumeric(argv[0])) {
+        double bestValue = toDouble(*number(argv[0], session));
+        for (int i = 1; i < argc; ++i) {
+            const auto value = number(argv[i], session);
+            if (!value)
+                throw data::DatabaseError("ORA-01722: invalid number");
+            const double candidate = toDouble(*value);
+            if (greatest ? candidate > bestValue : candidate < bestValue) {
+                bestValue = candidate;
+                best = i;
+            }
+        }
+        resultNumber(context, *number(argv[best], session));
+        return;
+    }
+    for (int i = 1; i < argc; ++i) {
+        const int order = rawText(argv[i]).compare(rawText(argv[best]));
+        if (greatest ? order > 0 : order < 0)
+            best = i;
+    }
+    resultText(context, rawText(argv[best]));
+}
+void oraGreatest(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    extreme(context, argc, argv, true);
+}
+void oraLeast(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    extreme(context, argc, argv, false);
+}
+
 void oraAdd(sqlite3_context* context, int, sqlite3_value** argv) {
     additive(context, argv, false);
 }
@@ -749,6 +817,10 @@ void registerOracleFunctions(sqlite3* db, Session& session) {
         {dialect::kLength, 1, true, guarded<oraLength>},
         {dialect::kImplicitDate, 1, true, guarded<oraImplicitDate>},
         {dialect::kImplicitNumber, 1, true, guarded<oraImplicitNumber>},
+        {"mod", 2, true, guarded<oraMod>},
+        {"nvl2", 3, true, guarded<oraNvl2>},
+        {"greatest", -1, true, guarded<oraGreatest>},
+        {"least", -1, true, guarded<oraLeast>},
         {"like", 2, true, guarded<oraLike>},
         {"like", 3, true, guarded<oraLike>},
     };

@@ -480,3 +480,30 @@ TEST_F(FunctionsTest, OutOfRangeArgumentsAreErrorsOrClampedNeverUndefined) {
         outcome("SELECT tavro_pcp_pkg_lote_separacao_etiqueta_lote('2026-12-15 00:00:00', '12', 1e30, 1)"),
         "ORA-01426: numeric overflow");
 }
+
+namespace {
+
+// The Oracle built-ins users write by hand: MOD keeps the dividend's sign and gives the dividend back
+// for a zero divisor; GREATEST and LEAST are NULL with any NULL argument and compare in the type of
+// the first one.
+TEST_F(FunctionsTest, ModNvl2GreatestAndLeastAsOracle) {
+    expectAll({
+        {"mod(5, 0)", "5"},
+        {"mod(11, 4)", "3"},
+        {"mod(-11, 4)", "-3"},
+        {"mod(11, -4)", "3"},
+        {"mod(5.5, 2)", "1.5"},
+        {"mod(7.25, 0)", "7.25"},
+        {"mod(NULL, 3)", "NULL"},
+        {"nvl2(NULL, 'a', 'b')", "'b'"},
+        {"nvl2(0, 'a', 'b')", "'a'"},
+        {"greatest(3, 10, 2)", "10"},
+        {"greatest(3, '10', 2)", "10"},
+        {"greatest('3', '10', '2')", "'3'"},
+        {"least(3, NULL, 1)", "NULL"},
+        {"least('2026-12-15 00:00:00', '2026-01-02 00:00:00')", "'2026-01-02 00:00:00'"},
+        {"greatest(1, 'x')", "ORA-01722: invalid number"},
+    });
+}
+
+} // namespace
