@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <utility>
 
 namespace tavro::data::translate {
 
@@ -220,6 +222,8 @@ private:
                 if (token.name == "ROWID" && !(i + 1 < t.size() && isOperator(t[i + 1], "("))) {
                     out[i].text = "ctid";
                     out[i].name = "CTID";
+                } else if (const auto own = oracleBuiltin(t, i)) {
+                    out[i].text = *own;
                 } else if (top && clause == Clause::OrderBy && namesResultAlias(t, i)) {
                     out[i] = makeQuoted(token.name, token.space);
                     out[i].position = token.position;
@@ -233,6 +237,19 @@ private:
             }
         }
         return out;
+    }
+
+    // MOD, NVL2, GREATEST and LEAST called by their Oracle names: PostgreSQL's own differ (a zero
+    // divisor, NULL arguments), the host's are ora_mod, ora_nvl2, ora_greatest, ora_least.
+    static std::optional<std::string_view> oracleBuiltin(TokenSpan t, std::size_t i) {
+        static constexpr std::pair<std::string_view, std::string_view> names[] = {
+            {"MOD", "ora_mod"}, {"NVL2", "ora_nvl2"}, {"GREATEST", "ora_greatest"}, {"LEAST", "ora_least"}};
+        if (!(i + 1 < t.size() && isOperator(t[i + 1], "(")) || (i > 0 && isOperator(t[i - 1], ".")))
+            return std::nullopt;
+        for (const auto& [oracle, own] : names)
+            if (t[i].name == oracle)
+                return own;
+        return std::nullopt;
     }
 
     static Clause clauseAfter(TokenSpan t, std::size_t i, Clause clause) {

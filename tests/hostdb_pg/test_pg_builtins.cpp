@@ -170,6 +170,20 @@ const Case kCases[] = {
     {"ora_trunc('15/12/2026 14:05')", "2026-12-15 00:00:00"},
     {"ora_trunc(ora_to_date('15/12/2026'), 'XX')", "ORA-01821: date format not recognized"},
 
+    // MOD, NVL2, GREATEST and LEAST as the translation calls them.
+    {"ora_text(ora_mod(5, 0))", "5"},
+    {"ora_text(ora_mod(-11, 4))", "-3"},
+    {"ora_text(ora_mod(11, -4))", "3"},
+    {"ora_text(ora_mod(5.5, 2))", "1,5"},
+    {"ora_text(ora_mod(NULL, 3))", kNull},
+    {"ora_nvl2(NULL, 'a', 'b')", "b"},
+    {"ora_nvl2(ora_to_date('15/12/2026'), 1, 2)", "1"},
+    {"ora_nvl2(0, 'a', 'b')", "a"},
+    {"ora_text(ora_greatest(3, 10, 2))", "10"},
+    {"ora_greatest('3', '10', '2')", "3"},
+    {"ora_text(ora_least(3, NULL, 1))", kNull},
+    {"ora_text(ora_least(ora_to_date('15/12/2026'), ora_to_date('02/01/2026')))", "02/01/2026"},
+
     // Date arithmetic: days and their fractions.
     {"ora_add(ora_to_date('15/12/2026'), 1.5)", "2026-12-16 12:00:00"},
     {"ora_subtract(ora_to_date('15/12/2026'), 1 / ora_divisor(24))", "2026-12-14 23:00:00"},

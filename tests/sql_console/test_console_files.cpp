@@ -160,4 +160,14 @@ echo "update=$?"
     EXPECT_NE(output.find("update=1"), std::string::npos) << output;
 }
 
+// The Oracle built-ins users write by hand, by their Oracle names (the server gives the same).
+TEST_F(ConsoleFiles, OracleBuiltinsByTheirOracleNames) {
+    auto [code, output] =
+        console({"--db", host.path(), "--user", "operador", "--password", host.password("OPERADOR"), "-e",
+                 "select mod(5, 0) m, mod(-11, 4) r, nvl2(null, 1, 2) n, greatest(1, 4, 2) g, "
+                 "least(3, null) l from dual"});
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_EQ(output, "M\tR\tN\tG\tL\n5\t-3\t2\t4\t\n");
+}
+
 } // namespace

@@ -106,6 +106,14 @@ TEST_F(ConsolePostgres, CreateOnAnEmptyDatabaseThenTheDemoUserRunsStatements) {
     ASSERT_EQ(query.code, 0) << query.err;
     EXPECT_EQ(query.out, "LOTES\tEMPRESAS\n4\t2\nUSER\nCONSOLE_PG_OPERADOR\n");
 
+    // The Oracle built-ins users write by hand, by their Oracle names, give what they give on a file.
+    const Outcome builtins = console(
+        {"--db", db.uri(), "--user", "console_pg_operador", "--password", kept->at("password"), "-e",
+         "select mod(5, 0) m, mod(-11, 4) r, nvl2(null, 1, 2) n, greatest(1, 4, 2) g, least(3, null) l "
+         "from dual"});
+    EXPECT_EQ(builtins.code, 0) << builtins.err;
+    EXPECT_EQ(builtins.out, "M\tR\tN\tG\tL\n5\t-3\t2\t4\t\n");
+
     // A second --create on the same database is refused without --force.
     const Outcome again = console(
         {"--db", db.adminUri(), "--create", "--demo-password", "Xy1-h5", "--role-password", "Zy2-h5"});

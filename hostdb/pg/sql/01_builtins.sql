@@ -1346,6 +1346,41 @@ CREATE OR REPLACE FUNCTION tavro_ora.ora_implicit_number(v numeric) RETURNS nume
 LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
 AS $fn$ BEGIN RETURN v; END $fn$;
 
+-- ---- MOD, NVL2, GREATEST, LEAST --------------------------------------------------------------
+
+-- MOD as Oracle: the remainder takes the sign of the dividend; a zero divisor gives the dividend.
+CREATE OR REPLACE FUNCTION tavro_ora.ora_mod(m numeric, n numeric) RETURNS numeric
+LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ SELECT CASE WHEN n = 0 THEN m ELSE mod(m, n) END $fn$;
+
+CREATE OR REPLACE FUNCTION tavro_ora.ora_mod(m text, n numeric) RETURNS numeric
+LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ SELECT ora_mod(_ora_number(m), n) $fn$;
+
+-- NVL2(x, a, b): a when x is not NULL, else b; x of any of the host's types (an untyped NULL is a
+-- text).
+CREATE OR REPLACE FUNCTION tavro_ora.ora_nvl2(x text, a anycompatible, b anycompatible) RETURNS anycompatible
+LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, tavro_ora
+AS $fn$ SELECT CASE WHEN x IS NOT NULL THEN a ELSE b END $fn$;
+
+CREATE OR REPLACE FUNCTION tavro_ora.ora_nvl2(x numeric, a anycompatible, b anycompatible) RETURNS anycompatible
+LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, tavro_ora
+AS $fn$ SELECT CASE WHEN x IS NOT NULL THEN a ELSE b END $fn$;
+
+CREATE OR REPLACE FUNCTION tavro_ora.ora_nvl2(x timestamp, a anycompatible, b anycompatible)
+RETURNS anycompatible
+LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, tavro_ora
+AS $fn$ SELECT CASE WHEN x IS NOT NULL THEN a ELSE b END $fn$;
+
+-- GREATEST and LEAST as Oracle: NULL when any argument is NULL (PostgreSQL's own skip NULLs).
+CREATE OR REPLACE FUNCTION tavro_ora.ora_greatest(VARIADIC v anycompatiblearray) RETURNS anycompatible
+LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, tavro_ora
+AS $fn$ SELECT CASE WHEN array_position(v, NULL) IS NULL THEN (SELECT max(x) FROM unnest(v) x) END $fn$;
+
+CREATE OR REPLACE FUNCTION tavro_ora.ora_least(VARIADIC v anycompatiblearray) RETURNS anycompatible
+LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, tavro_ora
+AS $fn$ SELECT CASE WHEN array_position(v, NULL) IS NULL THEN (SELECT min(x) FROM unnest(v) x) END $fn$;
+
 -- ---- rights -----------------------------------------------------------------------------------
 
 GRANT USAGE ON SCHEMA tavro_ora TO PUBLIC;
