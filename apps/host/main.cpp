@@ -105,6 +105,16 @@ QStringList programArguments(int argc, char** argv) {
     return arguments;
 }
 
+// The module beside the program: the installed one when the program runs from its installed place,
+// else the one it was built with.
+QString defaultModule() {
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (QFileInfo(program).absolutePath() == QStringLiteral(TAVRO_INSTALL_BINDIR) &&
+        QFileInfo::exists(QStringLiteral(TAVRO_INSTALLED_MODULE)))
+        return QStringLiteral(TAVRO_INSTALLED_MODULE);
+    return QStringLiteral(TAVRO_MODULE_PATH);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -133,13 +143,18 @@ int main(int argc, char** argv) {
                       QStringLiteral("Save a PNG of the screen once it is shown, then close it."),
                       QStringLiteral("file")});
     parser.addOption({QStringLiteral("module"), QStringLiteral("The module to load."), QStringLiteral("file"),
-                      QStringLiteral(TAVRO_MODULE_PATH)});
+                      defaultModule()});
+    parser.addOption({QStringLiteral("version"), QStringLiteral("Shows the version and exits.")});
     tavro::hosting::addExportOptions(parser);
     // The command line is read before anything graphical starts: the help and a refused option need
     // no display.
     if (!parser.parse(programArguments(argc, argv))) {
         std::cerr << "tavro-host: " << parser.errorText().toStdString() << "\n";
         return 2;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::cout << "tavro-host " << TAVRO_VERSION << "\n";
+        return 0;
     }
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
         // Without the application object Qt cannot name the program in the usage line.

@@ -611,6 +611,10 @@ std::vector<std::string> splitStatements(std::istream& in) {
     return statements;
 }
 
+const char* usageText() {
+    return kUsage;
+}
+
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
     Options options;
     try {

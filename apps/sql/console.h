@@ -10,6 +10,8 @@ namespace tavro::console {
 
 // Runs the console with the given arguments (without the program name); returns the exit code.
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
+// The console's usage text, as --help prints it.
+const char* usageText();
 
 // Splits console input into statements: each ends at a line holding only "/".
 std::vector<std::string> splitStatements(std::istream& in);

@@ -152,7 +152,13 @@ void GridLocalizer::LoadFromText(const QString& text) {
 }
 
 bool GridLocalizer::LoadFromProgramFolder() {
-    const QString path = QDir(programFolder()).filePath(QString::fromLatin1(gridTranslationFileName));
+    // Beside the program (a plant's own texts), else where the package installs the module's
+    // (<prefix>/share/tavro beside <prefix>/bin).
+    QString path = QDir(programFolder()).filePath(QString::fromLatin1(gridTranslationFileName));
+    if (!QFileInfo(path).isFile())
+        path =
+            QDir(programFolder())
+                .filePath(QStringLiteral("../share/tavro/") + QString::fromLatin1(gridTranslationFileName));
     if (!QFileInfo(path).isFile())
         return false;
     if (!LoadFromFile(path))

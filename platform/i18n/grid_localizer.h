@@ -66,7 +66,8 @@ public:
     bool LoadFromFile(const QString& path);
     // Parses the text of a translation file.
     void LoadFromText(const QString& text);
-    // Looks for gridTranslationFileName in programFolder(); when present, loads it, selects the
+    // Looks for gridTranslationFileName in programFolder(), else in ../share/tavro beside it (where
+    // the package installs it); when present, loads it, selects the
     // language with index 1 and activates the localizer. Returns whether it did; an absent file
     // leaves the localizer inactive and is not an error.
     bool LoadFromProgramFolder();
