@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -622,6 +623,66 @@ void oraDivisor(sqlite3_context* context, int, sqlite3_value** argv) {
     sqlite3_result_double(context, value);
 }
 
+// ---- months ---------------------------------------------------------------------------------
+
+bool isLastDay(const DateTime& d) {
+    return d.day == daysInMonth(d.year, d.month);
+}
+
+// ADD_MONTHS(d, n): the same day n months on (the whole part of n), the month's last day when d is
+// the last day of its month or the day does not exist there; the time of day kept.
+void oraAddMonths(sqlite3_context* context, int, sqlite3_value** argv) {
+    const Session& session = sessionOf(context);
+    const auto from = date(argv[0], session);
+    const auto months = number(argv[1], session);
+    if (!from || !months) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const double whole = std::trunc(toDouble(*months));
+    const double index = from->year * 12.0 + (from->month - 1) + whole;
+    if (index < 12.0 || index >= 10000.0 * 12.0)
+        throw data::DatabaseError("ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
+    DateTime to = *from;
+    to.year = static_cast<int>(index / 12);
+    to.month = static_cast<int>(index - to.year * 12.0) + 1;
+    const int last = daysInMonth(to.year, to.month);
+    to.day = isLastDay(*from) ? last : std::min(from->day, last);
+    resultText(context, toIso(to));
+}
+
+// LAST_DAY(d): the last day of d's month, at d's time of day.
+void oraLastDay(sqlite3_context* context, int, sqlite3_value** argv) {
+    const auto from = date(argv[0], sessionOf(context));
+    if (!from) {
+        sqlite3_result_null(context);
+        return;
+    }
+    DateTime to = *from;
+    to.day = daysInMonth(to.year, to.month);
+    resultText(context, toIso(to));
+}
+
+// MONTHS_BETWEEN(a, b): whole months when both fall on the same day of the month or both on the
+// last day of theirs; else the difference of the days and times counted in months of 31 days.
+void oraMonthsBetween(sqlite3_context* context, int, sqlite3_value** argv) {
+    const Session& session = sessionOf(context);
+    const auto a = date(argv[0], session);
+    const auto b = date(argv[1], session);
+    if (!a || !b) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const int months = (a->year * 12 + a->month) - (b->year * 12 + b->month);
+    if (a->day == b->day || (isLastDay(*a) && isLastDay(*b))) {
+        sqlite3_result_int64(context, months);
+        return;
+    }
+    const double seconds = (a->day - b->day) * 86400.0 + (a->hour - b->hour) * 3600.0 +
+                           (a->minute - b->minute) * 60.0 + (a->second - b->second);
+    sqlite3_result_double(context, months + seconds / (31.0 * 86400.0));
+}
+
 // MOD as Oracle: the remainder takes the sign of the dividend, and a zero divisor gives the
 // dividend back.
 void oraMod(sqlite3_context* context, int, sqlite3_value** argv) {
@@ -818,6 +879,9 @@ void registerOracleFunctions(sqlite3* db, Session& session) {
         {dialect::kImplicitDate, 1, true, guarded<oraImplicitDate>},
         {dialect::kImplicitNumber, 1, true, guarded<oraImplicitNumber>},
         {"mod", 2, true, guarded<oraMod>},
+        {"add_months", 2, true, guarded<oraAddMonths>},
+        {"last_day", 1, true, guarded<oraLastDay>},
+        {"months_between", 2, true, guarded<oraMonthsBetween>},
         {"nvl2", 3, true, guarded<oraNvl2>},
         {"greatest", -1, true, guarded<oraGreatest>},
         {"least", -1, true, guarded<oraLeast>},

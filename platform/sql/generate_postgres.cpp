@@ -239,11 +239,17 @@ private:
         return out;
     }
 
-    // MOD, NVL2, GREATEST and LEAST called by their Oracle names: PostgreSQL's own differ (a zero
-    // divisor, NULL arguments), the host's are ora_mod, ora_nvl2, ora_greatest, ora_least.
+    // Oracle built-ins PostgreSQL lacks or gives otherwise (MOD by zero, GREATEST with a NULL), called
+    // by their Oracle names: the host's own are named ora_ and the Oracle name in lower case.
     static std::optional<std::string_view> oracleBuiltin(TokenSpan t, std::size_t i) {
         static constexpr std::pair<std::string_view, std::string_view> names[] = {
-            {"MOD", "ora_mod"}, {"NVL2", "ora_nvl2"}, {"GREATEST", "ora_greatest"}, {"LEAST", "ora_least"}};
+            {"MOD", "ora_mod"},
+            {"NVL2", "ora_nvl2"},
+            {"GREATEST", "ora_greatest"},
+            {"LEAST", "ora_least"},
+            {"ADD_MONTHS", "ora_add_months"},
+            {"LAST_DAY", "ora_last_day"},
+            {"MONTHS_BETWEEN", "ora_months_between"}};
         if (!(i + 1 < t.size() && isOperator(t[i + 1], "(")) || (i > 0 && isOperator(t[i - 1], ".")))
             return std::nullopt;
         for (const auto& [oracle, own] : names)

@@ -506,4 +506,25 @@ TEST_F(FunctionsTest, ModNvl2GreatestAndLeastAsOracle) {
     });
 }
 
+// Months as Oracle counts them: a month's last day stays its last day, a day the month lacks
+// becomes its last day, and the months between two days are whole only on the same day of the month.
+TEST_F(FunctionsTest, AddMonthsLastDayAndMonthsBetween) {
+    expectAll({
+        {"add_months('2026-01-31 10:00:00', 1)", "'2026-02-28 10:00:00'"},
+        {"add_months('2026-02-28 00:00:00', 1)", "'2026-03-31 00:00:00'"},
+        {"add_months('15/12/2026', 2.9)", "'2027-02-15 00:00:00'"},
+        {"add_months('2026-03-15 00:00:00', -15)", "'2024-12-15 00:00:00'"},
+        {"add_months('2028-01-30 00:00:00', 1)", "'2028-02-29 00:00:00'"},
+        {"add_months(NULL, 1)", "NULL"},
+        {"add_months('2026-03-15 00:00:00', 100000)",
+         "ORA-01841: (full) year must be between -4713 and +9999, and not be 0"},
+        {"last_day('2028-02-10 08:30:00')", "'2028-02-29 08:30:00'"},
+        {"last_day('15/12/2026')", "'2026-12-31 00:00:00'"},
+        {"months_between('2026-03-15 00:00:00', '2026-01-15 00:00:00')", "2"},
+        {"months_between('2026-02-28 00:00:00', '2026-01-31 00:00:00')", "1"},
+        {"months_between('2026-01-15 00:00:00', '2026-03-15 00:00:00')", "-2"},
+        {"months_between('2026-02-16 12:00:00', '2026-01-15 00:00:00')", "1.0483870967741935"},
+    });
+}
+
 } // namespace

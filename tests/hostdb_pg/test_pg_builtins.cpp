@@ -184,6 +184,20 @@ const Case kCases[] = {
     {"ora_text(ora_least(3, NULL, 1))", kNull},
     {"ora_text(ora_least(ora_to_date('15/12/2026'), ora_to_date('02/01/2026')))", "02/01/2026"},
 
+    // Months as Oracle counts them.
+    {"ora_add_months(ora_to_date('31/01/2026 10:00', 'DD/MM/YYYY HH24:MI'), 1)", "2026-02-28 10:00:00"},
+    {"ora_add_months(ora_to_date('28/02/2026'), 1)", "2026-03-31 00:00:00"},
+    {"ora_add_months('15/12/2026', 2.9)", "2027-02-15 00:00:00"},
+    {"ora_add_months(ora_to_date('15/03/2026'), -15)", "2024-12-15 00:00:00"},
+    {"ora_add_months(ora_to_date('15/03/2026'), 100000)",
+     "ORA-01841: (full) year must be between -4713 and +9999, and not be 0"},
+    {"ora_last_day(ora_to_date('10/02/2028 08:30', 'DD/MM/YYYY HH24:MI'))", "2028-02-29 08:30:00"},
+    {"ora_text(ora_months_between(ora_to_date('15/03/2026'), ora_to_date('15/01/2026')))", "2"},
+    {"ora_text(ora_months_between(ora_to_date('28/02/2026'), ora_to_date('31/01/2026')))", "1"},
+    {"ora_text(ora_months_between(ora_to_date('16/02/2026 12:00', 'DD/MM/YYYY HH24:MI'), "
+     "ora_to_date('15/01/2026')))",
+     "1,04838709677419"},
+
     // Date arithmetic: days and their fractions.
     {"ora_add(ora_to_date('15/12/2026'), 1.5)", "2026-12-16 12:00:00"},
     {"ora_subtract(ora_to_date('15/12/2026'), 1 / ora_divisor(24))", "2026-12-14 23:00:00"},

@@ -168,6 +168,14 @@ TEST_F(ConsoleFiles, OracleBuiltinsByTheirOracleNames) {
                  "least(3, null) l from dual"});
     EXPECT_EQ(code, 0) << output;
     EXPECT_EQ(output, "M\tR\tN\tG\tL\n5\t-3\t2\t4\t\n");
+    auto [monthsCode, months] =
+        console({"--db", host.path(), "--user", "operador", "--password", host.password("OPERADOR"), "-e",
+                 "select add_months(to_date('31/01/2026', 'DD/MM/YYYY'), 1) a, "
+                 "last_day(to_date('10/02/2028', 'DD/MM/YYYY')) d, "
+                 "months_between(to_date('15/03/2026', 'DD/MM/YYYY'), to_date('15/01/2026', 'DD/MM/YYYY')) b "
+                 "from dual"});
+    EXPECT_EQ(monthsCode, 0) << months;
+    EXPECT_EQ(months, "A\tD\tB\n28/02/2026 00:00:00\t29/02/2028 00:00:00\t2\n");
 }
 
 } // namespace

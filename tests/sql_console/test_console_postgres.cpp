@@ -113,6 +113,14 @@ TEST_F(ConsolePostgres, CreateOnAnEmptyDatabaseThenTheDemoUserRunsStatements) {
          "from dual"});
     EXPECT_EQ(builtins.code, 0) << builtins.err;
     EXPECT_EQ(builtins.out, "M\tR\tN\tG\tL\n5\t-3\t2\t4\t\n");
+    const Outcome months =
+        console({"--db", db.uri(), "--user", "console_pg_operador", "--password", kept->at("password"), "-e",
+                 "select add_months(to_date('31/01/2026', 'DD/MM/YYYY'), 1) a, "
+                 "last_day(to_date('10/02/2028', 'DD/MM/YYYY')) d, "
+                 "months_between(to_date('15/03/2026', 'DD/MM/YYYY'), to_date('15/01/2026', 'DD/MM/YYYY')) b "
+                 "from dual"});
+    EXPECT_EQ(months.code, 0) << months.err;
+    EXPECT_EQ(months.out, "A\tD\tB\n28/02/2026 00:00:00\t29/02/2028 00:00:00\t2\n");
 
     // A second --create on the same database is refused without --force.
     const Outcome again = console(

@@ -1381,6 +1381,72 @@ CREATE OR REPLACE FUNCTION tavro_ora.ora_least(VARIADIC v anycompatiblearray) RE
 LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, tavro_ora
 AS $fn$ SELECT CASE WHEN array_position(v, NULL) IS NULL THEN (SELECT min(x) FROM unnest(v) x) END $fn$;
 
+-- ---- ADD_MONTHS, LAST_DAY, MONTHS_BETWEEN ---------------------------------------------------
+
+-- ADD_MONTHS(d, n): the same day n months on (the whole part of n), the month's last day when d is
+-- the last day of its month or the day does not exist there; the time of day kept.
+CREATE OR REPLACE FUNCTION tavro_ora.ora_add_months(d timestamp, n numeric) RETURNS timestamp
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$
+DECLARE
+    y int := extract(year FROM d)::int;
+    m int := extract(month FROM d)::int;
+    dd int := extract(day FROM d)::int;
+    target numeric := y * 12 + (m - 1) + trunc(n);
+    ty int;
+    tm int;
+    last int;
+BEGIN
+    IF target < 12 OR target >= 120000 THEN
+        RAISE EXCEPTION USING MESSAGE = 'ORA-01841: (full) year must be between -4713 and +9999, and not be 0',
+                              ERRCODE = '22008';
+    END IF;
+    ty := floor(target / 12)::int;
+    tm := (target - ty * 12)::int + 1;
+    last := _ora_days_in_month(ty, tm);
+    RETURN make_timestamp(ty, tm, CASE WHEN dd = _ora_days_in_month(y, m) THEN last ELSE least(dd, last) END, 0, 0, 0)
+           + (d - date_trunc('day', d));
+END
+$fn$;
+
+CREATE OR REPLACE FUNCTION tavro_ora.ora_add_months(d text, n numeric) RETURNS timestamp
+LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ SELECT ora_add_months(_ora_date(d), n) $fn$;
+
+-- LAST_DAY(d): the last day of d's month, at d's time of day.
+CREATE OR REPLACE FUNCTION tavro_ora.ora_last_day(d timestamp) RETURNS timestamp
+LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ SELECT date_trunc('month', d) + interval '1 month' - interval '1 day' + (d - date_trunc('day', d)) $fn$;
+
+CREATE OR REPLACE FUNCTION tavro_ora.ora_last_day(d text) RETURNS timestamp
+LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ SELECT ora_last_day(_ora_date(d)) $fn$;
+
+-- MONTHS_BETWEEN(a, b): whole months when both fall on the same day of the month or both on the
+-- last day of theirs; else the difference of the days and times counted in months of 31 days.
+CREATE OR REPLACE FUNCTION tavro_ora.ora_months_between(a timestamp, b timestamp) RETURNS numeric
+LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$
+SELECT (extract(year FROM a) * 12 + extract(month FROM a)) - (extract(year FROM b) * 12 + extract(month FROM b))
+       + CASE WHEN extract(day FROM a) = extract(day FROM b)
+                   OR (ora_last_day(date_trunc('day', a)) = date_trunc('day', a)
+                       AND ora_last_day(date_trunc('day', b)) = date_trunc('day', b)) THEN 0
+              ELSE (extract(epoch FROM (a - date_trunc('month', a))) - extract(epoch FROM (b - date_trunc('month', b))))
+                   / (31 * 86400) END
+$fn$;
+
+CREATE OR REPLACE FUNCTION tavro_ora.ora_months_between(a text, b text) RETURNS numeric
+LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ SELECT ora_months_between(_ora_date(a), _ora_date(b)) $fn$;
+
+CREATE OR REPLACE FUNCTION tavro_ora.ora_months_between(a timestamp, b text) RETURNS numeric
+LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ SELECT ora_months_between(a, _ora_date(b)) $fn$;
+
+CREATE OR REPLACE FUNCTION tavro_ora.ora_months_between(a text, b timestamp) RETURNS numeric
+LANGUAGE sql STABLE STRICT SET search_path = pg_catalog, tavro_ora
+AS $fn$ SELECT ora_months_between(_ora_date(a), b) $fn$;
+
 -- ---- rights -----------------------------------------------------------------------------------
 
 GRANT USAGE ON SCHEMA tavro_ora TO PUBLIC;
