@@ -207,6 +207,10 @@ void checkNumber(sqlite3_context* context, int, sqlite3_value** argv) {
     const int precision = sqlite3_value_int(argv[1]);
     const int scale = sqlite3_value_int(argv[2]);
     const double value = sqlite3_value_double(argv[0]);
+    if (!std::isfinite(value)) {
+        fail(context, "ORA-01426: numeric overflow");
+        return;
+    }
     const double factor = std::pow(10.0, scale);
     const double round = std::round(value * factor) / factor;
     if (std::fabs(round) >= std::pow(10.0, precision - scale)) {

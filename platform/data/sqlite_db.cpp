@@ -1,10 +1,13 @@
 #include "sqlite_db.h"
 
+#include "translate_syntax.h"
+
 #include <sqlite3.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <utility>
 
@@ -15,6 +18,11 @@ namespace {
 // database that cannot be written are named in the module's words, SQLite's after them.
 std::string errorMessage(int rc, const char* message) {
     const std::string own = message ? message : sqlite3_errstr(rc);
+    // SQLite's parser holds a fixed depth; an expression the translation let through (its own bound
+    // counts the parentheses written) may still be deeper once translated.
+    if ((rc & 0xff) == SQLITE_ERROR && own == "parser stack overflow")
+        return "expression nested too deeply: more than " + std::to_string(translate::kMaxNestingDepth) +
+               " levels of parentheses";
     switch (rc & 0xff) {
     case SQLITE_AUTH:
         return "ORA-01031: insufficient privileges";
@@ -244,8 +252,13 @@ SqlValue Statement::column(int i) const {
     switch (sqlite3_column_type(stmt_, i)) {
     case SQLITE_INTEGER:
         return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, i));
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(stmt_, i);
+    case SQLITE_FLOAT: {
+        // Beyond the largest double a number has no value: Oracle refuses it (SQLite gives Inf).
+        const double value = sqlite3_column_double(stmt_, i);
+        if (!std::isfinite(value))
+            throw DatabaseError("ORA-01426: numeric overflow");
+        return value;
+    }
     case SQLITE_TEXT: {
         auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
         return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)));

@@ -178,4 +178,30 @@ TEST_F(ConsoleFiles, OracleBuiltinsByTheirOracleNames) {
     EXPECT_EQ(months, "A\tD\tB\n28/02/2026 00:00:00\t29/02/2028 00:00:00\t2\n");
 }
 
+// Oracle's number edges: a result beyond the largest number is an overflow, never "inf", and an
+// expression nested past the translation's bound is told in its words, not in SQLite's parser's.
+TEST_F(ConsoleFiles, NumberEdgesAreOraclesErrors) {
+    const std::string deep = std::string(99, '(') + "1" + std::string(99, ')');
+    struct Edge {
+        const char* what;
+        std::string sql;
+        const char* message;
+    } const edges[] = {
+        {"a product past the largest number", "select 1e308 * 10 x from dual", "ORA-01426: numeric overflow"},
+        {"a literal of a million digits", "select 1" + std::string(1000000, '0') + " x from dual",
+         "ORA-01426: numeric overflow"},
+        {"99 levels of parentheses", "select " + deep + " x from dual", "expression nested too deeply"},
+        {"an overflow stored in a column",
+         "update tavro_pcp.pre_etiqueta set peso_liquido = 1e308 * 10 where id_pre_etiqueta = 9002",
+         "ORA-01426: numeric overflow"},
+    };
+    for (const Edge& e : edges) {
+        auto [code, output] = console({"--db", host.path(), "--user", "operador", "--password",
+                                       host.password("OPERADOR"), "-e", e.sql});
+        EXPECT_EQ(code, 1) << e.what << ": " << output;
+        EXPECT_NE(output.find(e.message), std::string::npos) << e.what << ": " << output;
+        EXPECT_EQ(output.find("inf"), std::string::npos) << e.what << ": " << output;
+    }
+}
+
 } // namespace
