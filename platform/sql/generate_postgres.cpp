@@ -522,7 +522,8 @@ private:
 
 } // namespace
 
-TranslatedStatement generatePostgres(const Tokens& tokens, const Catalog& catalog) {
+TranslatedStatement generatePostgres(const Tokens& original, const Catalog& catalog) {
+    const Tokens tokens = rownumAsLimit(original);
     TranslatedStatement statement;
     statement.parameters = collectParameters(tokens);
     statement.sql = render(PostgresGenerator(catalog, statement.parameters).run(tokens));

@@ -77,9 +77,84 @@ Tokens implicitAs(const Tokens& t) {
     return out;
 }
 
+bool isRownum(const Token& t) {
+    return t.kind == TokenKind::Identifier && t.name == "ROWNUM";
+}
+
+[[noreturn]] void unsupportedRownum(const Token& t) {
+    throw TranslationError(
+        "ROWNUM is supported as ROWNUM <= n, ROWNUM < n or ROWNUM = n, an AND term of the "
+        "outermost query's WHERE, without ORDER BY, GROUP BY or set operators, at position " +
+        std::to_string(t.position));
+}
+
 } // namespace
 
-TranslatedStatement generateSqlite(const Tokens& tokens) {
+Tokens rownumAsLimit(const Tokens& t) {
+    const auto rownum = std::find_if(t.begin(), t.end(), isRownum);
+    if (rownum == t.end())
+        return t;
+    if (t.empty() || !isWord(t.front(), "SELECT"))
+        unsupportedRownum(*rownum);
+    // The query's own clauses (outside parentheses): its WHERE, where it ends, and its ROWNUM term.
+    std::size_t where = t.size(), end = t.size(), term = t.size();
+    std::size_t depth = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (isOperator(t[i], "("))
+            ++depth;
+        else if (isOperator(t[i], ")"))
+            depth = depth ? depth - 1 : 0;
+        else if (isRownum(t[i]) && (depth > 0 || term != t.size() || where == t.size()))
+            unsupportedRownum(t[i]);
+        if (depth > 0)
+            continue;
+        if (isWord(t[i], "WHERE"))
+            where = i;
+        else if (isRownum(t[i]))
+            term = i;
+        else if (isOperator(t[i], ";"))
+            end = std::min(end, i);
+        else if (isWord(t[i], "ORDER") || isWord(t[i], "GROUP") || isWord(t[i], "HAVING") ||
+                 isWord(t[i], "UNION") || isWord(t[i], "INTERSECT") || isWord(t[i], "EXCEPT") ||
+                 isWord(t[i], "MINUS") || (where < i && isWord(t[i], "OR")))
+            unsupportedRownum(*rownum);
+    }
+    if (term == t.size() || term + 2 >= end || t[term + 2].kind != TokenKind::Number ||
+        t[term + 2].text.find_first_not_of("0123456789") != std::string_view::npos)
+        unsupportedRownum(*rownum);
+    const Token& bound = t[term + 2];
+    const bool below = isOperator(t[term + 1], "<");
+    if (!below && !isOperator(t[term + 1], "<=") && !isOperator(t[term + 1], "="))
+        unsupportedRownum(*rownum);
+    const bool last = term + 3 == end;
+    if (!last && !isWord(t[term + 3], "AND"))
+        unsupportedRownum(*rownum);
+    // The term goes with the AND that joins it; alone, with its WHERE.
+    std::size_t from = term, to = term + 3;
+    if (isWord(t[term - 1], "AND") || last)
+        --from;
+    else
+        ++to;
+    Tokens out(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(from));
+    out.insert(out.end(), t.begin() + static_cast<std::ptrdiff_t>(to),
+               t.begin() + static_cast<std::ptrdiff_t>(end));
+    out.push_back(makeIdentifier("LIMIT"));
+    if (isOperator(t[term + 1], "=") && bound.text != "1") {
+        // ROWNUM = n gives no row past the first: the n-th row is never reached.
+        out.push_back(makeNumber("0"));
+    } else if (below) {
+        out.push_back(makeNumber(bound.text));
+        out.push_back(makeOperator("-", " "));
+        out.push_back(makeNumber("1"));
+    } else {
+        out.push_back(makeNumber(isOperator(t[term + 1], "=") ? "1" : bound.text));
+    }
+    out.insert(out.end(), t.begin() + static_cast<std::ptrdiff_t>(end), t.end());
+    return out;
+}
+
+TranslatedStatement generateSqlite(const Tokens& original) {
+    const Tokens tokens = rownumAsLimit(original);
     TranslatedStatement statement;
     statement.parameters = collectParameters(tokens);
     const bool implicit = std::any_of(tokens.begin(), tokens.end(), isImplicitAs);

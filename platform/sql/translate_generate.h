@@ -8,6 +8,10 @@
 
 namespace tavro::data::translate {
 
+// Both targets: ROWNUM <= n, ROWNUM < n or ROWNUM = n as an AND term of a query's WHERE -> LIMIT
+// (a query with ORDER BY, GROUP BY or set operators, or ROWNUM elsewhere, is refused).
+Tokens rownumAsLimit(const Tokens& tokens);
+
 // SQLite: the tokens as they stand.
 TranslatedStatement generateSqlite(const Tokens& tokens);
 

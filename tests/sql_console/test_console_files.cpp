@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sstream>
 
 namespace {
@@ -201,6 +203,34 @@ TEST_F(ConsoleFiles, NumberEdgesAreOraclesErrors) {
         EXPECT_EQ(code, 1) << e.what << ": " << output;
         EXPECT_NE(output.find(e.message), std::string::npos) << e.what << ": " << output;
         EXPECT_EQ(output.find("inf"), std::string::npos) << e.what << ": " << output;
+    }
+}
+
+TEST_F(ConsoleFiles, RownumInTheWhereTakesTheFirstRows) {
+    // ROWNUM in the WHERE takes the first rows; where Oracle would number rows before sorting or
+    // grouping it is refused rather than run otherwise.
+    const std::string lots =
+        "select id_lote_separacao from tavro_pcp.lote_separacao where codigo_empresa = 1";
+    struct Rownum {
+        std::string condition;
+        int code;
+        std::size_t lines; // the column name and the rows
+    } const rownums[] = {
+        {" and rownum <= 2", 0, 3},
+        {" and rownum < 2", 0, 2},
+        {" and rownum = 1", 0, 2},
+        {" and rownum = 2", 0, 1},
+        {" and rownum <= 2 order by 1", 1, 0},
+    };
+    for (const Rownum& r : rownums) {
+        auto [code, output] = console({"--db", host.path(), "--user", "operador", "--password",
+                                       host.password("OPERADOR"), "-e", lots + r.condition});
+        EXPECT_EQ(code, r.code) << r.condition << ": " << output;
+        if (r.code == 0)
+            EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), static_cast<long>(r.lines))
+                << r.condition << ": " << output;
+        else
+            EXPECT_NE(output.find("ROWNUM is supported as"), std::string::npos) << output;
     }
 }
 

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -121,6 +123,32 @@ TEST_F(ConsolePostgres, CreateOnAnEmptyDatabaseThenTheDemoUserRunsStatements) {
                  "from dual"});
     EXPECT_EQ(months.code, 0) << months.err;
     EXPECT_EQ(months.out, "A\tD\tB\n28/02/2026 00:00:00\t29/02/2028 00:00:00\t2\n");
+
+    // ROWNUM in the WHERE takes the first rows; where Oracle would number rows before sorting or
+    // grouping it is refused rather than run otherwise.
+    const std::string lots =
+        "select id_lote_separacao from tavro_pcp.lote_separacao where codigo_empresa = 1";
+    struct Rownum {
+        std::string condition;
+        int code;
+        std::size_t lines; // the column name and the rows
+    } const rownums[] = {
+        {" and rownum <= 2", 0, 3},
+        {" and rownum < 2", 0, 2},
+        {" and rownum = 1", 0, 2},
+        {" and rownum = 2", 0, 1},
+        {" and rownum <= 2 order by 1", 1, 0},
+    };
+    for (const Rownum& r : rownums) {
+        const Outcome taken = console({"--db", db.uri(), "--user", "console_pg_operador", "--password",
+                                       kept->at("password"), "-e", lots + r.condition});
+        EXPECT_EQ(taken.code, r.code) << r.condition << ": " << taken.err;
+        if (r.code == 0)
+            EXPECT_EQ(std::count(taken.out.begin(), taken.out.end(), '\n'), static_cast<long>(r.lines))
+                << r.condition << ": " << taken.out;
+        else
+            EXPECT_NE(taken.err.find("ROWNUM is supported as"), std::string::npos) << taken.err;
+    }
 
     // A second --create on the same database is refused without --force.
     const Outcome again = console(
