@@ -211,15 +211,18 @@ TEST_P(LotQuery, ComputedColumns) {
               "1001|100200|Contra Filé|500|500|0|2026-12-15 00:00:00|2|~|~|1|0|2|A");
 }
 
+// The stamps of a change are the database's: its clock and the session's user, whatever the
+// statement sends (here a forged user and time).
 TEST_P(OracleStatements, LotWeightLimitUpdateThroughTheUpdateStatement) {
+    login->setServerClockFixed("2026-12-15 10:20:30");
     EXPECT_EQ(
         db->execute("UPDATE TAVRO_PCP.LOTE_SEPARACAO \n"
                     "SET PESO_LIMITE_LOTE = :PESO_LIMITE_LOTE, DATA_ALTERACAO_PESO = :DATA_ALTERACAO_PESO, "
                     "USUARIO_ALTERACAO_PESO = :USUARIO_ALTERACAO_PESO\n"
                     "WHERE ID_LOTE_SEPARACAO = :OLD_ID_LOTE_SEPARACAO",
                     {{"PESO_LIMITE_LOTE", 1200.5},
-                     {"DATA_ALTERACAO_PESO", std::string("15/12/2026 10:20:30")},
-                     {"USUARIO_ALTERACAO_PESO", std::string("OPERADOR")},
+                     {"DATA_ALTERACAO_PESO", std::string("01/01/2020 08:00:00")},
+                     {"USUARIO_ALTERACAO_PESO", std::string("SUPERVISOR")},
                      {"OLD_ID_LOTE_SEPARACAO", 1000.0}}),
         1);
     EXPECT_EQ(rows(*db,
@@ -246,14 +249,15 @@ TEST_P(OracleStatements, PreLabelsOfALot) {
 }
 
 TEST_P(OracleStatements, MarkingAPreLabelThroughItsUpdateStatement) {
+    login->setServerClockFixed("2026-12-15 17:00:00");
     db->execute(
         "UPDATE TAVRO_PCP.PRE_ETIQUETA \nSET AMOSTRA = :AMOSTRA, AMOSTRA_AUTOMATICA = :AMOSTRA_AUTOMATICA, "
         "DATA_SEPARACAO_AMOSTRA = :DATA_SEPARACAO_AMOSTRA, USER_SEPARACAO_AMOSTRA = :USER_SEPARACAO_AMOSTRA\n"
         "WHERE ID_PRE_ETIQUETA = :OLD_ID_PRE_ETIQUETA ",
         {{"AMOSTRA", std::string("S")},
          {"AMOSTRA_AUTOMATICA", 0.0},
-         {"DATA_SEPARACAO_AMOSTRA", std::string("2026-12-15 17:00:00")},
-         {"USER_SEPARACAO_AMOSTRA", std::string("OPERADOR")},
+         {"DATA_SEPARACAO_AMOSTRA", std::string("2020-01-01 08:00:00")},
+         {"USER_SEPARACAO_AMOSTRA", std::string("SUPERVISOR")},
          {"OLD_ID_PRE_ETIQUETA", 9002.0}});
     EXPECT_EQ(rows(*db,
                    "select amostra, amostra_automatica, data_separacao_amostra, user_separacao_amostra from "
