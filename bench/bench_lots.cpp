@@ -2,7 +2,10 @@
 // behind it run directly on SQLite:
 // - opening the list screen until its grid holds the first rows, against the lot query (goal <= 1.3);
 // - opening the detail of the largest lot, against its pre-label query (goal <= 1.15);
-// - one sample click, with the statements it runs (goal <= 4), against the one UPDATE.
+// - one sample click, with the statements it runs (goal <= 4), against the one UPDATE;
+// - one weight-limit save through "Grava" on the detail, against the one UPDATE of the lot.
+// The detail is looked for among the modal windows: a message box in its place (a refused open or
+// save) stops the benchmark with its text rather than waiting on it.
 
 #include "SeparacaoLotesSQL.h"
 #include "U_Datamodule_Library.h"
@@ -17,12 +20,14 @@
 #include "ui_testing.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string>
@@ -104,6 +109,19 @@ Plant& plant() {
     return p;
 }
 
+// The detail the list opened; a message box shown instead stops the benchmark with its text.
+lots::TF_SeparacaoLotesDetalhe* detailOf(QWidget* w, benchmark::State& state) {
+    if (auto* detail = qobject_cast<lots::TF_SeparacaoLotesDetalhe*>(w))
+        return detail;
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+        state.SkipWithError(box->text().toStdString().c_str());
+        box->reject();
+    } else {
+        w->close();
+    }
+    return nullptr;
+}
+
 // The list as the host opens it.
 lots::TF_SeparacaoLotes* openList() {
     ui::Application::CreateForm(lots::F_SeparacaoLotes);
@@ -183,12 +201,18 @@ lots::TF_SeparacaoLotes* listOnLargestLot() {
 void BM_DetailOpenLargestLot(benchmark::State& state) {
     auto* list = listOnLargestLot();
     for (auto _ : state) {
+        bool shown = false;
         ui::testing::whileModal([&](QWidget* w) {
-            auto* detail = static_cast<lots::TF_SeparacaoLotesDetalhe*>(w);
+            auto* detail = detailOf(w, state);
+            if (!detail)
+                return;
+            shown = true;
             state.counters["rows"] = detail->Q_PreEtiqueta->RecordCount();
             detail->Close();
         });
         list->F_SeparacaoLotesDetalhe->AlteraRegistro(list->MainTable);
+        if (!shown)
+            break;
     }
     closeList();
 }
@@ -213,7 +237,9 @@ void BM_SampleClick(benchmark::State& state) {
     auto& p = plant();
     auto* list = listOnLargestLot();
     ui::testing::whileModal([&](QWidget* w) {
-        auto* detail = static_cast<lots::TF_SeparacaoLotesDetalhe*>(w);
+        auto* detail = detailOf(w, state);
+        if (!detail)
+            return;
         ui::TGridTableView* grid = detail->grdPreEtiquetaDBTableView1;
         ui::TGridColumn& amostra = *grid->ColumnByFieldName(QStringLiteral("AMOSTRA"));
         detail->Q_PreEtiqueta->Locate(QStringLiteral("ID_PRE_ETIQUETA"), p.label);
@@ -254,6 +280,83 @@ void BM_SampleUpdateDirect(benchmark::State& state) {
     p.restoreLabel();
 }
 BENCHMARK(BM_SampleUpdateDirect)->Unit(benchmark::kMicrosecond);
+
+// Two limits above the largest lot's produced weight, taken in turn so that every save changes it.
+double savedLimit(std::int64_t turn) {
+    const double produced =
+        number(plant().admin.handle(), "SELECT PESO_PRODUZIDO FROM \"TAVRO_PCP.LOTE_SEPARACAO\" "
+                                       "WHERE ID_LOTE_SEPARACAO = " +
+                                           std::to_string(qint64(plant().largestLot)));
+    return std::floor(produced) + (turn % 2 == 0 ? 100 : 200);
+}
+
+// Puts the largest lot's limit and stamps back as the plant had them.
+struct LimitRestore {
+    std::string limit =
+        text(plant().admin.handle(), "SELECT quote(PESO_LIMITE_LOTE) || ', USUARIO_ALTERACAO_PESO = ' || "
+                                     "quote(USUARIO_ALTERACAO_PESO) || ', DATA_ALTERACAO_PESO = ' || "
+                                     "quote(DATA_ALTERACAO_PESO) FROM \"TAVRO_PCP.LOTE_SEPARACAO\" WHERE "
+                                     "ID_LOTE_SEPARACAO = " +
+                                         std::to_string(qint64(plant().largestLot)));
+    ~LimitRestore() {
+        plant().admin.exec("UPDATE \"TAVRO_PCP.LOTE_SEPARACAO\" SET PESO_LIMITE_LOTE = " + limit +
+                           " WHERE ID_LOTE_SEPARACAO = " + std::to_string(qint64(plant().largestLot)));
+    }
+};
+
+// One save of a new weight limit: typed into "Peso Limite" of the open detail, "Grava" clicked, until
+// the detail closes. Opening the detail for the next save is not counted.
+void BM_WeightLimitSave(benchmark::State& state) {
+    LimitRestore restore;
+    auto* list = listOnLargestLot();
+    std::int64_t saves = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bool saved = false;
+        ui::testing::whileModal([&](QWidget* w) {
+            auto* detail = detailOf(w, state);
+            if (!detail)
+                return;
+            detail->edtPesoLimite->setFocus();
+            detail->edtPesoLimite->selectAll();
+            detail->edtPesoLimite->insert(QLocale().toString(savedLimit(saves), 'f', 3));
+            state.ResumeTiming();
+            detail->B_Grava->click();
+            state.PauseTiming();
+            saved = detail->ModalResult() != ui::mrNone;
+            if (!saved) {
+                state.SkipWithError("the detail refused the new weight limit");
+                detail->Close();
+            }
+        });
+        list->F_SeparacaoLotesDetalhe->AlteraRegistro(list->MainTable);
+        ++saves;
+        state.ResumeTiming();
+        if (!saved)
+            break;
+    }
+    closeList();
+}
+BENCHMARK(BM_WeightLimitSave)->Unit(benchmark::kMicrosecond);
+
+void BM_WeightLimitUpdateDirect(benchmark::State& state) {
+    LimitRestore restore;
+    auto& p = plant();
+    data::Statement update(p.db.handle(), "UPDATE \"TAVRO_PCP.LOTE_SEPARACAO\" SET PESO_LIMITE_LOTE = ?1, "
+                                          "USUARIO_ALTERACAO_PESO = ?2, DATA_ALTERACAO_PESO = ?3 "
+                                          "WHERE ID_LOTE_SEPARACAO = ?4");
+    const double limits[2] = {savedLimit(0), savedLimit(1)};
+    std::int64_t turn = 0;
+    for (auto _ : state) {
+        update.reset();
+        update.bind(1, limits[turn++ % 2]);
+        update.bind(2, std::string(kUser));
+        update.bind(3, std::string("2026-12-15 10:00:00"));
+        update.bind(4, p.largestLot);
+        update.step();
+    }
+}
+BENCHMARK(BM_WeightLimitUpdateDirect)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

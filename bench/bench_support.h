@@ -23,7 +23,8 @@ inline std::string plantDatabasePath() {
     return "/tmp/tavro-bench-plant.db";
 }
 
-// Opens the plant-scale database as its administrator, creating it on first use.
+// Opens the plant-scale database as its administrator, creating it on first use; a file kept from
+// an older program is brought to the current schema first (the screens read what it adds).
 inline data::Connection openPlantDatabase() {
     std::string path = plantDatabasePath();
     bool exists = QFileInfo::exists(QString::fromStdString(path));
@@ -32,6 +33,8 @@ inline data::Connection openPlantDatabase() {
         hostdb::DemoOptions options = hostdb::DemoOptions::plantScale();
         options.today = benchToday();
         hostdb::generateDemo(db.handle(), options);
+    } else {
+        hostdb::upgradeSchema(db.handle());
     }
     return db;
 }
