@@ -257,8 +257,11 @@ PgConnection open(const std::string& uri, const Credentials& credentials) {
 }
 
 int schemaVersion(PGconn* conn) {
-    const auto version = scalar(conn, "SELECT CASE WHEN to_regclass('sys.schema_version') IS NULL THEN 1 "
-                                      "ELSE (SELECT max(version) FROM sys.schema_version) END");
+    // A database made before versions were kept has no version table: the server refuses a statement
+    // naming it, however it would be evaluated, so it is looked for first.
+    if (!scalar(conn, "SELECT to_regclass('sys.schema_version')::text"))
+        return 1;
+    const auto version = scalar(conn, "SELECT max(version) FROM sys.schema_version");
     return version ? std::stoi(*version) : 1;
 }
 

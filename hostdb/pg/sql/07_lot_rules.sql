@@ -117,6 +117,12 @@ DECLARE
     rules boolean := tavro.tavro_lot_rules_apply();
     changed boolean := round(NEW.peso_limite_lote, 3) IS DISTINCT FROM round(OLD.peso_limite_lote, 3);
 BEGIN
+    -- The reason is cleared below, before the column's own check would see it: its length is
+    -- checked here, as the column would.
+    IF char_length(NEW.motivo_alteracao_peso) > 200 THEN
+        PERFORM sys.value_too_large('TAVRO_PCP', 'LOTE_SEPARACAO', 'MOTIVO_ALTERACAO_PESO',
+                                    NEW.motivo_alteracao_peso, 200);
+    END IF;
     IF changed THEN
         IF rules AND (NEW.peso_limite_lote IS NULL OR round(NEW.peso_limite_lote, 3) < 0
                       OR round(NEW.peso_limite_lote, 3) < round(NEW.peso_produzido, 3)) THEN
