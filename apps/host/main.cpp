@@ -6,6 +6,7 @@
 #include "console.h"
 #include "credentials.h"
 #include "host_export.h"
+#include "host_export_history.h"
 #include "host_session.h"
 #include "hostdb.h"
 #include "oracle_connection.h"
@@ -146,6 +147,7 @@ int main(int argc, char** argv) {
                       defaultModule()});
     parser.addOption({QStringLiteral("version"), QStringLiteral("Shows the version and exits.")});
     tavro::hosting::addExportOptions(parser);
+    tavro::hosting::addLimitHistoryOptions(parser);
     // The command line is read before anything graphical starts: the help and a refused option need
     // no display.
     if (!parser.parse(programArguments(argc, argv))) {
@@ -163,9 +165,11 @@ int main(int argc, char** argv) {
                          .toStdString();
         return 0;
     }
-    const bool exporting = tavro::hosting::exportRequested(parser);
+    const bool history = tavro::hosting::limitHistoryRequested(parser);
+    const bool exporting = history || tavro::hosting::exportRequested(parser);
     if (exporting) {
-        const QString fault = tavro::hosting::checkExportOptions(parser);
+        const QString fault = history ? tavro::hosting::checkLimitHistoryOptions(parser)
+                                      : tavro::hosting::checkExportOptions(parser);
         if (!fault.isEmpty()) {
             std::cerr << "tavro-host: " << fault.toStdString() << "\n";
             return 2;
@@ -252,7 +256,8 @@ int main(int argc, char** argv) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
         if (exporting)
-            return tavro::hosting::runExport(parser, handle);
+            return history ? tavro::hosting::runLimitHistoryExport(parser, handle)
+                           : tavro::hosting::runExport(parser, handle);
 
         QByteArray modulePath = parser.value(QStringLiteral("module")).toLocal8Bit();
         void* module = dlopen(modulePath.constData(), RTLD_NOW | RTLD_LOCAL);
