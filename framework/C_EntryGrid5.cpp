@@ -305,7 +305,8 @@ void TF_EntryGrid5::B_PrintClick() {
         listagem->CriaRelatorio(cxGridTV);
     else
         listagem->CriaRelatorio(cxGridBandTV);
-    listagem->QRLabel1().text = siLang_F_EntryGrid5->GetText(QStringLiteral("IDS_0")) + Caption();
+    listagem->QRLabel1().text =
+        TF_Listagem5::Titulo(siLang_F_EntryGrid5->GetText(QStringLiteral("IDS_0")), Caption());
     MostraListagem(*listagem);
 }
 

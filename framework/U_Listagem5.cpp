@@ -21,8 +21,11 @@ using report::Element;
 namespace {
 
 constexpr int kLandscapeShift = 328;
+// The least room between a column's text and the next column, in pixels.
+constexpr int kFolga = 2;
 
-bool alinhaDireita(bool fromGrid, const data::TField* field) {
+// A DB grid shows numbers on the right and everything else on the left.
+bool alinhaDireita(const data::TField* field) {
     if (!field)
         return false;
     switch (field->DataType()) {
@@ -30,16 +33,26 @@ bool alinhaDireita(bool fromGrid, const data::TField* field) {
     case TFieldType::ftInteger:
     case TFieldType::ftFloat:
         return true;
-    case TFieldType::ftString:
-    case TFieldType::ftDateTime:
-        // The table views' listings right-align texts and dates too.
-        return !fromGrid;
     default:
         return false;
     }
 }
 
+std::vector<TF_Listagem5::Complemento>& complementos() {
+    static std::vector<TF_Listagem5::Complemento> lista;
+    return lista;
+}
+
 } // namespace
+
+QString TF_Listagem5::Titulo(const QString& prefixo, const QString& caption) {
+    const QString p = prefixo.trimmed();
+    return p.isEmpty() ? caption.trimmed() : p + u' ' + caption.trimmed();
+}
+
+void TF_Listagem5::RegistraComplemento(Complemento complemento) {
+    complementos().push_back(std::move(complemento));
+}
 
 TF_Listagem5::TF_Listagem5(QObject* parent) : TF_Relatorio_Default5(parent) {
     report::Band& header = QRBand2();
@@ -54,6 +67,13 @@ TF_Listagem5::TF_Listagem5(QObject* parent) : TF_Relatorio_Default5(parent) {
     QRSysData1().left = 451;
     ShapeRodape().visible = false;
     QRBand4().add(Element::line(QStringLiteral("QRBand4Frame"), 0, 0, BandWidth()));
+
+    QFont descricao(QStringLiteral("Arial"), 9);
+    Element& linhaDescricao =
+        header.add(Element::label(QStringLiteral("QRLabelDescricao"), QString(), 0, 66, BandWidth(), 16)
+                       .withFont(descricao));
+    linhaDescricao.visible = false;
+    linhaDescricao.fit = true;
 
     report::Band& titles = report_.band(BandKind::ColumnHeader, 20);
     titles.name = QStringLiteral("ColumnHeaderBand1");
@@ -107,9 +127,15 @@ void TF_Listagem5::CriaRelatorio(ui::TDBGrid* Grid) {
     if (!Grid || !Grid->DataSet())
         return;
     setDataSet(Grid->DataSet());
+    // What the grid shows: its shown columns, numbers on the right.
     for (int i = 0; i < Grid->ColumnCount(); ++i) {
         const ui::TDBGridColumn& c = Grid->Columns(i);
-        AdicionaColuna(Origem::Grid, c.Title.Caption, c.Width, c.FieldName);
+        if (!c.Visible)
+            continue;
+        const Qt::Alignment alinhamento =
+            (alinhaDireita(dataSet_->FindField(c.FieldName)) ? Qt::AlignRight : Qt::AlignLeft) |
+            Qt::AlignVCenter;
+        AdicionaColuna(c.Title.Caption, c.Width, c.FieldName, alinhamento, alinhamento);
     }
 }
 
@@ -117,27 +143,69 @@ void TF_Listagem5::CriaRelatorio(ui::TGridTableView* cxGridTV) {
     if (!cxGridTV || !cxGridTV->DataSet())
         return;
     setDataSet(cxGridTV->DataSet());
-    for (int i = 0; i < cxGridTV->ColumnCount(); ++i) {
-        const ui::TGridColumn& c = cxGridTV->Columns(i);
-        AdicionaColuna(Origem::TableView, c.Caption, c.Width, c.DataBinding.FieldName);
-    }
+    adicionaColunasVisiveis(*cxGridTV);
+    for (const Complemento& complemento : complementos())
+        complemento(*this, *cxGridTV);
 }
 
 void TF_Listagem5::CriaRelatorio(ui::TGridBandedTableView* cxGridBDTV) {
     if (!cxGridBDTV || !cxGridBDTV->DataSet())
         return;
     setDataSet(cxGridBDTV->DataSet());
-    for (int i = 0; i < cxGridBDTV->ColumnCount(); ++i) {
-        const ui::TGridColumn& c = cxGridBDTV->Columns(i);
+    adicionaColunasVisiveis(*cxGridBDTV);
+}
+
+void TF_Listagem5::adicionaColunasVisiveis(ui::TGridTableView& view) {
+    // The shown columns, in view order, aligned as the view aligns them.
+    for (int i = 0; i < view.ColumnCount(); ++i) {
+        const ui::TGridColumn& c = view.Columns(i);
         if (c.Visible)
-            AdicionaColuna(Origem::TableView, c.Caption, c.Width, c.DataBinding.FieldName);
+            AdicionaColuna(c.Caption, c.Width, c.DataBinding.FieldName, c.Alignment, c.HeaderAlignment,
+                           c.DisplayFormat);
     }
 }
 
-void TF_Listagem5::AdicionaColuna(Origem origem, const QString& titulo, int largura, const QString& campo) {
+void TF_Listagem5::Descricao(const QString& texto) {
+    Element& linha = *QRBand2().find(QStringLiteral("QRLabelDescricao"));
+    linha.text = texto;
+    linha.visible = !texto.isEmpty();
+    QRBand2().height = linha.visible ? 84 : 66;
+}
+
+void TF_Listagem5::AdicionaTotais(const QString& contagem, const QStringList& camposSomados) {
+    report::Band& totais = report_.band(BandKind::Summary, 20);
+    totais.name = QStringLiteral("SummaryBand1");
+    totais.elements.clear();
+    QFont bold(QStringLiteral("Arial"), 10);
+    bold.setBold(true);
+    const auto& colunas = DetailBand1().elements;
+    if (!colunas.empty()) {
+        const Element& primeira = colunas.front();
+        Element& linhas = totais.add(Element::sum(QStringLiteral("QRExprContagem"), primeira.field, -1,
+                                                  primeira.left, 2, primeira.width, 16));
+        linhas.sumKind = report::SumKind::Count;
+        linhas.text = contagem;
+        linhas.withFont(bold).withAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        linhas.fit = true;
+    }
+    for (const QString& campo : camposSomados)
+        for (const Element& coluna : colunas)
+            if (coluna.field.compare(campo, Qt::CaseInsensitive) == 0) {
+                Element& soma = totais.add(Element::sum(QStringLiteral("QRExprSoma_") + coluna.field,
+                                                        coluna.field, -1, coluna.left, 2, coluna.width, 16));
+                soma.withFont(bold)
+                    .withAlignment(Qt::AlignRight | Qt::AlignVCenter)
+                    .withFormat(coluna.format);
+                soma.fit = true;
+            }
+    // The count may run wider than its column when no sum stands beside it; a sum keeps it apart.
+    totais.fitTexts(kFolga);
+}
+
+void TF_Listagem5::AdicionaColuna(const QString& titulo, int largura, const QString& campo,
+                                  Qt::Alignment alinhamento, Qt::Alignment alinhamentoTitulo,
+                                  const QString& formato) {
     const data::TField* field = dataSet_ ? dataSet_->FindField(campo) : nullptr;
-    const Qt::Alignment alinhamento =
-        (alinhaDireita(origem == Origem::Grid, field) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
 
     report::Band& titles = ColumnHeaderBand1();
     double left = 1;
@@ -150,20 +218,24 @@ void TF_Listagem5::AdicionaColuna(Origem origem, const QString& titulo, int larg
     const int n = ++columns_;
     QFont bold(QStringLiteral("Arial"), 10);
     bold.setBold(true);
-    titles.add(Element::label(QStringLiteral("QRLabelTitulo%1").arg(n), titulo, left, 2, largura, 16))
-        .withFont(bold)
-        .withAlignment(alinhamento);
+    // A value or a title wider than its column prints smaller, then on more lines: never cut.
+    Element& titulo_ =
+        titles.add(Element::label(QStringLiteral("QRLabelTitulo%1").arg(n), titulo, left, 2, largura, 16))
+            .withFont(bold)
+            .withAlignment(alinhamentoTitulo);
+    titulo_.fit = true;
     Element& dado = DetailBand1().add(
         Element::dataField(QStringLiteral("QRDBText%1").arg(n), campo, left, 1, largura, 15));
     dado.alignment = alinhamento;
-    if (field)
-        dado.format = field->DisplayFormat;
+    dado.fit = true;
+    dado.format = !formato.isEmpty() ? formato : field ? field->DisplayFormat : QString();
 
-    const double direita = dado.left + dado.width;
+    const double direita = left + largura;
     if (direita > BandWidth() && report_.page.orientation == report::Orientation::Portrait) {
         report_.page.orientation = report::Orientation::Landscape;
         AjustaLarguraBandas();
         QRBand4().find(QStringLiteral("QRBand4Frame"))->width = BandWidth();
+        QRBand2().find(QStringLiteral("QRLabelDescricao"))->width = BandWidth();
         for (Element* e : {&QRLabel5(), &QRSysData1(), &QRLabel6(), &QRSysData2()})
             e->left += kLandscapeShift;
     }
@@ -175,6 +247,8 @@ void TF_Listagem5::AdicionaColuna(Origem origem, const QString& titulo, int larg
 
 void TF_Listagem5::Preview(ui::FormOwner* owner) {
     auto* preview = ui::TForm::Create<TF_Preview>(owner);
+    // The listing opens at the whole page, as it will print.
+    preview->ZoomInicial = report::ReportViewer::ZoomMode::WholePage;
     try {
         preview->Execute(report_);
     } catch (...) {

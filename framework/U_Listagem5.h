@@ -1,6 +1,6 @@
 #pragma once
 // TF_Listagem5: the listing the print command of a browse form generates from its grid. One
-// report column per grid column - a bold title in ColumnHeaderBand1 and a data field in
+// report column per shown grid column - a bold title in ColumnHeaderBand1 and a data field in
 // DetailBand1 - placed left to right with 10 pixels between them. Columns that overflow a portrait
 // page turn it to landscape (the footer's date and page items move 328 pixels right); a column
 // that does not fit even then is left out and the next one is still tried.
@@ -17,6 +17,7 @@
 #include "U_Relatorio_Default5.h"
 #include "query_data_source.h"
 
+#include <functional>
 #include <memory>
 
 namespace tavro::data {
@@ -40,9 +41,9 @@ public:
     report::Band& ColumnHeaderBand1() { return *report_.columnHeader; }
     report::Band& DetailBand1() { return *report_.detail; }
 
-    // Every column of the grid, visible or not, in grid order.
+    // The columns the grid shows, in grid order, numbers on the right.
     void CriaRelatorio(ui::TDBGrid* Grid);
-    // Every column of the view, visible or not, in view order.
+    // The columns the view shows, in view order, aligned as the view shows them.
     void CriaRelatorio(ui::TGridTableView* cxGridTV);
     // The visible columns of the banded view, in view order.
     void CriaRelatorio(ui::TGridBandedTableView* cxGridBDTV);
@@ -54,12 +55,26 @@ public:
     // Writes the report to a PDF file; false when the file cannot be written.
     bool ExportaPDF(const QString& fileName);
 
-protected:
-    enum class Origem { Grid, TableView };
-    void AdicionaColuna(Origem origem, const QString& titulo, int largura, const QString& campo);
+    // The listing's title: the prefix ("Listagem", "Listado", "Report") and the screen's caption,
+    // one blank between them whatever the translation carries.
+    static QString Titulo(const QString& prefixo, const QString& caption);
+    // One more column after the last one kept (a column of the data set the grid does not show).
+    void AdicionaColuna(const QString& titulo, int largura, const QString& campo, Qt::Alignment alinhamento,
+                        Qt::Alignment alinhamentoTitulo, const QString& formato = {});
+    // One line under the title telling what is listed; empty = none.
+    void Descricao(const QString& texto);
+    // A closing line: the number of rows (`contagem` with "%1" for it) under the first column and
+    // the sums of the named fields under their columns, in their formats.
+    void AdicionaTotais(const QString& contagem, const QStringList& camposSomados);
+
+    // What a screen adds to the listings of its table views (what is listed, totals, columns the
+    // grid shows otherwise than by text): run after the view's columns are placed.
+    using Complemento = std::function<void(TF_Listagem5&, ui::TGridTableView&)>;
+    static void RegistraComplemento(Complemento complemento);
 
 private:
     void setDataSet(data::TDataSet* dataSet);
+    void adicionaColunasVisiveis(ui::TGridTableView& view);
 
     data::TDataSet* dataSet_ = nullptr;
     std::unique_ptr<report::QueryDataSource> source_;

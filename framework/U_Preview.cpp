@@ -1,10 +1,16 @@
 #include "U_Preview.h"
 
 #include "NumEdit.h"
+#include "report_output.h"
 #include "ui_handlers.h"
+#include "ui_modal.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -12,10 +18,14 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTemporaryFile>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <filesystem>
+#include <stdexcept>
 
 namespace tavro::framework {
 
@@ -79,6 +89,8 @@ TF_Preview::TF_Preview(ui::FormOwner* owner) : ui::TForm(owner) {
     B_Sair = toolButton(ToolBar1, "B_Sair", QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"));
     B_Imprime =
         toolButton(ToolBar1, "B_Imprime", QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"));
+    B_SalvaPDF = toolButton(ToolBar1, "B_SalvaPDF", QStringLiteral("Salvar PDF"),
+                            QStringLiteral("Salvar o relatório num arquivo PDF"));
     auto* divider = new QFrame(ToolBar1);
     divider->setFrameShape(QFrame::VLine);
     divider->setFrameShadow(QFrame::Sunken);
@@ -128,6 +140,7 @@ TF_Preview::TF_Preview(ui::FormOwner* owner) : ui::TForm(owner) {
 
     bar->addWidget(B_Sair);
     bar->addWidget(B_Imprime);
+    bar->addWidget(B_SalvaPDF);
     bar->addWidget(divider);
     bar->addWidget(GroupPaginacao);
     bar->addWidget(GroupZoom);
@@ -188,6 +201,7 @@ TF_Preview::TF_Preview(ui::FormOwner* owner) : ui::TForm(owner) {
     ui::connectHandler(SpeedButton6, &QToolButton::clicked, this, &TF_Preview::SpeedButton6Click);
     ui::connectHandler(B_Imprime, &QToolButton::clicked, this, &TF_Preview::B_ImprimeClick);
     ui::connectHandler(B_Sair, &QToolButton::clicked, this, &TF_Preview::B_SairClick);
+    ui::connectHandler(B_SalvaPDF, &QToolButton::clicked, this, &TF_Preview::B_SalvaPDFClick);
     ui::connectHandler(Imprime1, &QAction::triggered, this, &TF_Preview::Imprime1Click);
     ui::connectHandler(Irparapgina1, &QAction::triggered, this, &TF_Preview::Irparapgina1Click);
     ui::connectHandler(Zoom1, &QAction::triggered, this, &TF_Preview::Zoom1Click);
@@ -198,6 +212,7 @@ TF_Preview::~TF_Preview() = default;
 
 void TF_Preview::Execute(report::Report& report) {
     ppViewer1->setReport(&report);
+    ppViewer1->setZoomMode(ZoomInicial);
     setWindowState(windowState() | Qt::WindowMaximized);
     ShowModal();
 }
@@ -218,8 +233,8 @@ bool TF_Preview::eventFilter(QObject* watched, QEvent* event) {
 void TF_Preview::FormShow() {
     ui::TForm::FormShow();
     Executed = false;
-    // The viewer already starts at page width; the list only shows it.
-    AdrockComboBox1->setCurrentIndex(0);
+    // The viewer already starts at its zoom; the list only shows it.
+    AdrockComboBox1->setCurrentIndex(ZoomInicial == report::ReportViewer::ZoomMode::WholePage ? 1 : 0);
     NumEdit1->setFocus(Qt::ActiveWindowFocusReason);
 }
 
@@ -335,6 +350,54 @@ void TF_Preview::SpeedButton6Click() {
 
 void TF_Preview::B_ImprimeClick() {
     ppViewer1->print();
+}
+
+void TF_Preview::B_SalvaPDFClick() {
+    QFileDialog dialog(this, QStringLiteral("Salvar PDF"));
+    dialog.setObjectName(QStringLiteral("SalvaPDFDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("PDF (*.pdf)"));
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    const QString title = ppViewer1->report() ? ppViewer1->report()->title : QString();
+    dialog.selectFile((title.isEmpty() ? QStringLiteral("relatorio") : title) + QStringLiteral(".pdf"));
+    QTimer::singleShot(0, &dialog, [&dialog] { ui::detail::runModalActionWhenShown(&dialog); });
+    const int result = dialog.exec();
+    ui::detail::rethrowModalActionError();
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    QString arquivo = dialog.selectedFiles().constFirst();
+    if (QFileInfo(arquivo).suffix().isEmpty())
+        arquivo += QStringLiteral(".pdf");
+    SalvaPDF(arquivo);
+}
+
+void TF_Preview::SalvaPDF(const QString& fileName) {
+    report::Report* report = ppViewer1->report();
+    if (!report)
+        return;
+    const auto falha = [&fileName](const QString& causa) {
+        return std::runtime_error(
+            QStringLiteral("Não foi possível gravar %1: %2").arg(fileName, causa).toStdString());
+    };
+    // Written beside the target under a temporary name and renamed over it once complete.
+    const QFileInfo alvo(fileName);
+    QTemporaryFile temporario(alvo.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(alvo.fileName())));
+    if (!temporario.open())
+        throw falha(temporario.errorString());
+    temporario.close();
+    report::ReportEngine engine(*report);
+    engine.generate();
+    if (!report::writePdf(engine, temporario.fileName()))
+        throw falha(QStringLiteral("o relatório não pôde ser escrito"));
+    QFile::setPermissions(temporario.fileName(), alvo.exists() ? QFile::permissions(fileName)
+                                                               : QFile::ReadOwner | QFile::WriteOwner |
+                                                                     QFile::ReadGroup | QFile::ReadOther);
+    std::error_code erro;
+    std::filesystem::rename(temporario.fileName().toStdString(), alvo.absoluteFilePath().toStdString(), erro);
+    if (erro)
+        throw falha(QString::fromStdString(erro.message()));
+    temporario.setAutoRemove(false);
 }
 
 void TF_Preview::B_SairClick() {

@@ -26,6 +26,9 @@ public:
     // Attaches the report to the viewer and shows the form modally; returns when it closes.
     void Execute(report::Report& report);
 
+    // The zoom the viewer opens at: page width, or the whole page (the listings).
+    report::ReportViewer::ZoomMode ZoomInicial = report::ReportViewer::ZoomMode::PageWidth;
+
     // Whether the report's pages were generated into the viewer during this showing.
     bool Executed = false;
 
@@ -33,6 +36,7 @@ public:
     QFrame* ToolBar1;
     QToolButton* B_Sair;
     QToolButton* B_Imprime;
+    QToolButton* B_SalvaPDF;
     QGroupBox* GroupPaginacao;
     QToolButton* SpeedButton3;
     QToolButton* SpeedButton4;
@@ -60,6 +64,11 @@ public:
     void SpeedButton5Click();
     void SpeedButton6Click();
     void B_ImprimeClick();
+    // Asks for a file (.pdf by default) and writes the report there.
+    void B_SalvaPDFClick();
+    // Writes the report as PDF to a temporary file beside the target, renamed over it once
+    // complete: a failure leaves the earlier file as it was. Throws when it cannot be written.
+    void SalvaPDF(const QString& fileName);
     void B_SairClick();
     void Imprime1Click();
     void Irparapgina1Click();

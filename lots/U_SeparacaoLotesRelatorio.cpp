@@ -1,10 +1,14 @@
 #include "U_SeparacaoLotesRelatorio.h"
 
 #include "NumEdit.h"
+#include "SeparacaoLotesSQL.h"
+#include "SeparacaoLotesTraducao.h"
 #include "U_Listagem5.h"
 #include "U_Preview.h"
 #include "U_SeparacaoLotes.h"
+#include "U_TAVRO.h"
 #include "db_controls.h"
+#include "format_settings.h"
 #include "grid_model.h"
 #include "grid_table_view.h"
 #include "report_engine.h"
@@ -16,6 +20,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QIODevice>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <stdexcept>
@@ -109,6 +114,8 @@ constexpr const char* kRelatorioSQL = R"(SELECT TMP.*,
 const char* const kFormatoPeso = "#,0.000;(#,0.000)";
 // The printable width of the page: A4 less 12.7 mm on either side.
 constexpr double kLarguraUtil = 184.6;
+// The least room between two texts on one line, in millimetres.
+constexpr double kFolga = 0.5;
 // The group header's height while it shows, in inches (its designed 5.556 mm).
 constexpr double kAlturaCabecalhoGrupo = 0.217;
 
@@ -329,6 +336,12 @@ TRelatorioPendencias::TRelatorioPendencias(QObject* parent)
                                      pol(alturaTexto(8))))
         .withFont(normal8)
         .withAlignment(Qt::AlignRight);
+
+    // The sheet is read in the cold chamber to pull the right boxes: no value may be cut or run
+    // into its neighbour. Every text fits its box (a smaller font, then more lines) and boxes that
+    // share a line keep apart.
+    for (Band* band : {&header, &detail, &cabecalhoGrupo, &rodapeGrupo, &resumo, &footer})
+        band->fitTexts(pol(kFolga));
 }
 
 TRelatorioPendencias::~TRelatorioPendencias() {
@@ -382,6 +395,55 @@ void TRelatorioPendencias::ExportaCSV(QIODevice& device) {
         escreve(device, LinhaCSV(linhaCSV));
     }
 }
+
+namespace {
+
+// What the printed lot list is: the company, the period, the order, the product and the situations
+// of the screen, in the screen's own words.
+QString DescricaoListagem(const TF_SeparacaoLotes& tela) {
+    const auto rotulo = [](const QLabel* label) { return SemAcelerador(label->text()).trimmed(); };
+    QStringList situacoes;
+    for (const QCheckBox* box : {tela.chkAbertos, tela.chkFechados, tela.chkInconsistentes})
+        if (box->isChecked())
+            situacoes << SemAcelerador(box->text());
+    const double ordem = tela.edtOrdemProducao->Value();
+    const QString produto = tela.edtProduto->text().trimmed();
+    const QString todos = tela.siLang_F_SeparacaoLotes->GetText(QString::fromLatin1(IDS_TODOS));
+    return QStringLiteral("%1: %2  |  %3: %4 - %5  |  %6: %7  |  %8: %9  |  %10")
+        .arg(rotulo(tela.lblEmpresaCaption), tela.cmbEmpresa->currentText(), rotulo(tela.lblDataCaption),
+             data::dateToStr(tela.edtPeriodoIni->Date()), data::dateToStr(tela.edtPeriodoFin->Date()),
+             rotulo(tela.lblOrdemProducaoCaption),
+             ordem == 0
+                 ? todos
+                 : QString::number(ordem, 'f', 0) + QStringLiteral(" - ") + tela.lblOrdemProducao->text(),
+             rotulo(tela.lblProdutoCaption),
+             produto.isEmpty() || produto == QLatin1String("0")
+                 ? todos
+                 : produto + QStringLiteral(" - ") + tela.lblProduto->text())
+        .arg(situacoes.join(QStringLiteral(", ")));
+}
+
+// The lot list's listing says what it lists, keeps the situation the screen shows by colour as a
+// letter column and closes with the number of lots and the sums of the weights.
+void ComplementaListagemLotes(framework::TF_Listagem5& listagem, ui::TGridTableView& view) {
+    const TF_SeparacaoLotes* tela = nullptr;
+    for (QObject* o = view.parent(); o && !tela; o = o->parent())
+        tela = dynamic_cast<const TF_SeparacaoLotes*>(o);
+    if (!tela || view.objectName() != QLatin1String("grdLoteSeparacaoDBTableView1"))
+        return;
+    listagem.AdicionaColuna(QStringLiteral("Sit."), 34, QStringLiteral("SITUACAO"),
+                            Qt::AlignHCenter | Qt::AlignVCenter, Qt::AlignHCenter | Qt::AlignVCenter);
+    listagem.Descricao(DescricaoListagem(*tela));
+    listagem.AdicionaTotais(tela->siLang_F_SeparacaoLotes->GetText(QString::fromLatin1(IDS_CONTAGEM_LOTES)),
+                            {QStringLiteral("PESO_LIMITE_LOTE"), QStringLiteral("PESO_PRODUZIDO")});
+}
+
+const bool kListagemLotesRegistrada = [] {
+    framework::TF_Listagem5::RegistraComplemento(ComplementaListagemLotes);
+    return true;
+}();
+
+} // namespace
 
 TRelatorioPendencias& RelatorioPendencias(ui::TForm* form) {
     if (auto* existing = form->findChild<TRelatorioPendencias*>(QStringLiteral("RelatorioPendencias"),
@@ -573,7 +635,36 @@ void ExportaLotes(const FiltroLotes& filtro, const QString& fileName, FormatoExp
     });
 }
 
+void ConfereFiltrosPendencias(const FiltroPendencias& filtro) {
+    // The list screen's own checks of its order and product fields, with its messages: an order of
+    // the lot's company, a registered product; 0 (or a blank product) stands for all.
+    i18n::TsiLang textos(nullptr, QStringLiteral("siLang_F_SeparacaoLotes"));
+    TraduzSeparacaoLotes(textos);
+    if (filtro.ID_TABELA_PCP != 0) {
+        const data::Variant empresa = session::BuscaValor(
+            QStringLiteral("tavro_pcp.lote_separacao"), QStringLiteral("codigo_empresa"),
+            QStringLiteral("id_lote_separacao"), QString(), data::Variant(filtro.ID_LOTE_SEPARACAO));
+        const data::Variant ordem = session::BuscaValor(
+            QStringLiteral("tavro_pcp.tabela_pcp"), QStringLiteral("descricao"),
+            QStringLiteral("id_tabela_pcp"),
+            QStringLiteral("codigo_empresa = %1").arg(SqlNumber(empresa.isNull() ? 0 : empresa.toDouble())),
+            data::Variant(filtro.ID_TABELA_PCP));
+        if (ordem.isNull())
+            throw ErroExportacao(textos.GetText(QString::fromLatin1(IDS_ORDEM_NAO_CADASTRADA)).toStdString());
+    }
+    const QString produto = filtro.CODIGO_PRODUTO.trimmed();
+    if (!produto.isEmpty() && produto != QLatin1String("0")) {
+        const data::Variant descricao = session::BuscaValor(
+            QStringLiteral("tavro_ven.produto"), QStringLiteral("descricao"),
+            QStringLiteral("codigo_produto"), QString(), data::Variant(filtro.CODIGO_PRODUTO));
+        if (descricao.isNull())
+            throw ErroExportacao(
+                textos.GetText(QString::fromLatin1(IDS_PRODUTO_NAO_CADASTRADO)).toStdString());
+    }
+}
+
 void ExportaPendencias(const FiltroPendencias& filtro, const QString& fileName, FormatoExportacao formato) {
+    ConfereFiltrosPendencias(filtro);
     TRelatorioPendencias relatorio;
     relatorio.AbreRelatorio(filtro);
     if (formato == FormatoExportacao::PDF) {

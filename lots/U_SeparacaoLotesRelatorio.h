@@ -123,7 +123,10 @@ public:
 void ExportaLotes(const FiltroLotes& filtro, const QString& fileName, FormatoExportacao formato);
 // The screen's listing for the filters, handed to `usa` while the screen (and its lot query) lives.
 void ComListagemLotes(const FiltroLotes& filtro, const std::function<void(framework::TF_Listagem5&)>& usa);
-// The pending-samples report of the lot as PDF, or its rows as CSV.
+// Refuses, with the list screen's messages, a production order or a product that the screen would
+// refuse: an order that is not one of the lot's company, a product that is not registered.
+void ConfereFiltrosPendencias(const FiltroPendencias& filtro);
+// The pending-samples report of the lot as PDF, or its rows as CSV; its filters checked first.
 void ExportaPendencias(const FiltroPendencias& filtro, const QString& fileName, FormatoExportacao formato);
 
 } // namespace tavro::lots

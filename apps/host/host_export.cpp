@@ -130,6 +130,10 @@ std::optional<ExportRequest> readRequest(const QCommandLineParser& parser, QStri
     }
     if (parser.isSet(kSituations)) {
         const QString letters = parser.value(kSituations).toUpper();
+        if (letters.trimmed().isEmpty()) {
+            fault = QStringLiteral("--situations takes at least one of A, F, I (open, closed, inconsistent)");
+            return std::nullopt;
+        }
         for (const QChar c : letters)
             if (c != u'A' && c != u'F' && c != u'I') {
                 fault =

@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include <algorithm>
+
 namespace tavro::report {
 
 double millimetresPer(Units units) {
@@ -179,6 +181,59 @@ Band* Report::findBand(const QString& name) {
             return &*g.footer;
     }
     return nullptr;
+}
+
+} // namespace tavro::report
+
+namespace tavro::report {
+
+namespace {
+
+bool isText(const Element& e) {
+    switch (e.kind) {
+    case ElementKind::Label:
+    case ElementKind::DataField:
+    case ElementKind::Memo:
+    case ElementKind::SystemData:
+    case ElementKind::Sum:
+        return e.visible;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void Band::fitTexts(double gap) {
+    std::vector<Element*> texts;
+    for (Element& e : elements)
+        if (isText(e)) {
+            e.fit = true;
+            texts.push_back(&e);
+        }
+    std::sort(texts.begin(), texts.end(),
+              [](const Element* a, const Element* b) { return a->left < b->left; });
+    for (size_t i = 0; i < texts.size(); ++i) {
+        for (size_t j = i + 1; j < texts.size(); ++j) {
+            Element& a = *texts[i];
+            Element& b = *texts[j];
+            const bool sameLine = a.top < b.top + b.height && b.top < a.top + a.height;
+            const double overlap = a.left + a.width + gap - b.left;
+            if (!sameLine || overlap <= 0)
+                continue;
+            const bool aGives = !(a.alignment & Qt::AlignRight) || (a.alignment & Qt::AlignLeft);
+            const bool bGives = (b.alignment & Qt::AlignRight) != 0;
+            double fromA = overlap;
+            if (aGives && bGives)
+                fromA = overlap / 2;
+            else if (bGives)
+                fromA = 0;
+            a.width = std::max(0.0, a.width - fromA);
+            const double fromB = overlap - fromA;
+            b.left += fromB;
+            b.width = std::max(0.0, b.width - fromB);
+        }
+    }
 }
 
 } // namespace tavro::report

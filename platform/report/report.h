@@ -60,6 +60,11 @@ struct Element {
     bool wordWrap = false; // memo: wrap at spaces, never inside a word
     bool stretch = false;  // memo: the band grows to show all of the text
     bool visible = true;
+    // The text is never cut: too wide for its box, its font shrinks (down to minPoints), then it
+    // wraps inside the box - at spaces, or inside a word too long for a line - and the band grows
+    // to show every line.
+    bool fit = false;
+    double minPoints = 6.0;
 
     // Line: horizontal when height is 0, vertical when width is 0. Shape: the frame drawn.
     ShapeKind shape = ShapeKind::Rectangle;
@@ -135,6 +140,11 @@ struct Band {
     Element& add(Element element);
     Element* find(const QString& elementName);
     const Element* find(const QString& elementName) const;
+    // Makes the band's texts fit (Element::fit) and takes back the overlap of text boxes that
+    // share a line, `gap` report units apart: a box gives up the side its text does not start
+    // from (a left-aligned box its right end, a right-aligned one its left end; two boxes that
+    // both may give up split the overlap).
+    void fitTexts(double gap);
 };
 
 struct Group {

@@ -71,7 +71,75 @@ QStringList wrapText(const QString& text, const QFontMetricsF& fm, double width)
     return lines;
 }
 
+// Lines broken to fit width, also inside a word that is wider than a line on its own.
+QStringList wrapBreakingWords(const QString& text, const QFontMetricsF& fm, double width) {
+    QStringList lines;
+    for (const QString& line : wrapText(text, fm, width)) {
+        QString rest = line;
+        while (fm.horizontalAdvance(rest) > width && rest.size() > 1) {
+            qsizetype n = rest.size() - 1;
+            while (n > 1 && fm.horizontalAdvance(rest.left(n)) > width)
+                --n;
+            // Break after the last blank that fits, else after a separator inside the word (the
+            // thousands point of a number, the dash of a code), else anywhere.
+            qsizetype cut = rest.left(n).lastIndexOf(u' ');
+            for (const QChar separator : {u'.', u',', u'-', u'/'})
+                if (cut <= 0)
+                    cut = std::max<qsizetype>(cut, rest.left(n).lastIndexOf(separator));
+            if (cut > 0)
+                n = cut + 1;
+            lines << rest.left(n).trimmed();
+            rest = rest.mid(n);
+        }
+        lines << rest;
+    }
+    return lines;
+}
+
+struct Fitted {
+    QFont font;
+    QStringList lines;
+    double lineHeight = 0;
+};
+
+// A text that must not be cut: its font as designed when it fits the width, else shrunk in quarter
+// points down to the floor, else wrapped at the floor.
+Fitted fitText(const Element& el, const QString& text, double width) {
+    const double designed =
+        el.font.pointSizeF() > 0 ? el.font.pointSizeF() : el.font.pixelSize() * 72.0 / 96.0;
+    const double floor = std::min(designed, el.minPoints);
+    const bool multiLine = text.contains(u'\n') || text.contains(u'\r');
+    QFont font = el.font;
+    for (double points = designed;; points -= 0.25) {
+        points = std::max(points, floor);
+        font.setPointSizeF(points);
+        const QFont f = layoutFont(font);
+        const QFontMetricsF fm(f);
+        if (!multiLine && fm.horizontalAdvance(text) <= width)
+            return {f, {text}, fm.height()};
+        if (points <= floor)
+            return {f, wrapBreakingWords(text, fm, width), fm.height()};
+    }
+}
+
 } // namespace
+
+QRectF TextOp::textBounds() const {
+    const QFontMetricsF fm(font);
+    QRectF bounds;
+    double y = rect.top();
+    for (const QString& line : lines) {
+        const double w = fm.horizontalAdvance(line);
+        double x = rect.left();
+        if (alignment & Qt::AlignRight)
+            x = rect.right() - w;
+        else if (alignment & Qt::AlignHCenter)
+            x = rect.left() + (rect.width() - w) / 2;
+        bounds = bounds.united(QRectF(x, y, w, lineHeight));
+        y += lineHeight;
+    }
+    return bounds;
+}
 
 QString displayText(const QVariant& v, const QString& format, const QLocale& locale) {
     if (!v.isValid() || v.isNull())
@@ -392,7 +460,7 @@ private:
             band.beforePrint(band);
         if (!band.visible)
             return true;
-        const double height = bandHeight(band);
+        const double height = bandHeight(band, t);
         if (height <= 0)
             return true;
         if (!sink.measuring && sink.cursor + height > sink.limit + kEpsilon &&
@@ -412,12 +480,19 @@ private:
         return displayText(ds_->value(el.field), el.format, e_.locale_);
     }
 
-    double bandHeight(const Band& band) const {
+    double bandHeight(const Band& band, const State& t) const {
         double height = toLu(band.height);
         if (height <= 0)
             return 0;
         double grown = height;
         for (const Element& el : band.elements) {
+            if (el.fit && el.visible) {
+                const Fitted fitted = fitText(el, elementText(el, t, t.pageIndex + 1), toLu(el.width));
+                const double textHeight = fitted.lines.size() * fitted.lineHeight;
+                const double bottom = toLu(el.top) + std::max(toLu(el.height), textHeight);
+                grown = std::max(grown, textHeight > toLu(el.height) ? bottom + kEpsilon * 2 : grown);
+                continue;
+            }
             if (el.kind != ElementKind::Memo || !el.stretch || !el.visible)
                 continue;
             const QFontMetricsF fm(layoutFont(el.font));
@@ -454,12 +529,16 @@ private:
             const int i = sumIndex(el);
             if (i < 0)
                 return {};
+            QString value;
             if (el.sumKind == SumKind::Count)
-                return el.format.isEmpty()
-                           ? QString::number(t.counts[static_cast<size_t>(i)])
-                           : formatFloat(el.format, static_cast<double>(t.counts[static_cast<size_t>(i)]),
-                                         e_.locale_);
-            return formatFloat(el.format, t.sums[static_cast<size_t>(i)], e_.locale_);
+                value = el.format.isEmpty()
+                            ? QString::number(t.counts[static_cast<size_t>(i)])
+                            : formatFloat(el.format, static_cast<double>(t.counts[static_cast<size_t>(i)]),
+                                          e_.locale_);
+            else
+                value = formatFloat(el.format, t.sums[static_cast<size_t>(i)], e_.locale_);
+            // A text with "%1" carries the value ("95 lotes").
+            return el.text.contains(QLatin1String("%1")) ? el.text.arg(value) : value;
         }
         default:
             return {};
@@ -498,9 +577,18 @@ private:
                 page.ops.emplace_back(ImageOp{box, el.image, el.stretchImage, el.centerImage, el.keepAspect});
                 break;
             default: {
+                const QString text = elementText(el, t, page.number);
+                if (el.fit) {
+                    const Fitted fitted = fitText(el, text, box.width());
+                    box.setHeight(std::max(box.height(), fitted.lines.size() * fitted.lineHeight));
+                    if (el.background.isValid())
+                        page.ops.emplace_back(FillOp{box, el.background});
+                    page.ops.emplace_back(TextOp{box, fitted.lines, fitted.font, el.color, el.alignment,
+                                                 fitted.lineHeight, el.name, false});
+                    break;
+                }
                 const QFont font = layoutFont(el.font);
                 const QFontMetricsF fm(font);
-                const QString text = elementText(el, t, page.number);
                 QStringList lines;
                 if (el.wordWrap)
                     lines = wrapText(text, fm, box.width());
@@ -623,9 +711,10 @@ void ReportEngine::paint(QPainter& painter, const Page& page, double scale) {
                 if (i > 0 && y >= text->rect.bottom() - kEpsilon)
                     break;
                 const QRectF lineBox(text->rect.left(), y, text->rect.width(), text->lineHeight);
-                painter.drawText(
-                    lineBox, static_cast<int>((text->alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop),
-                    text->lines[i]);
+                painter.drawText(lineBox,
+                                 static_cast<int>((text->alignment & Qt::AlignHorizontal_Mask) |
+                                                  Qt::AlignTop | (text->clip ? 0 : Qt::TextDontClip)),
+                                 text->lines[i]);
                 y += text->lineHeight;
             }
         } else if (const auto* line = std::get_if<LineOp>(&op)) {

@@ -35,6 +35,10 @@ struct TextOp {
     Qt::Alignment alignment;
     double lineHeight = 0;
     QString elementName;
+    bool clip = true; // a fitted text is measured to its box and never clipped
+
+    // Where the lines' ink falls (their advance widths placed by the alignment), in layout units.
+    QRectF textBounds() const;
 };
 struct LineOp {
     QLineF line;

@@ -18,9 +18,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <variant>
 #include <vector>
 
 using namespace tavro::data;
@@ -128,26 +135,34 @@ TEST_F(Listagem, ColumnPlacementAndTheLandscapeSwitch) {
     }
 }
 
-TEST_F(Listagem, AlignmentAndHiddenColumnsPerKindOfGrid) {
+TEST_F(Listagem, TheShownColumnsAlignedAsTheGridShowsThem) {
     query.Open();
     struct Col {
         const char* field;
         bool visible;
-    } const columns[] = {
-        {"ID_LOTE_SEPARACAO", true}, {"SITUACAO", true}, {"DATA_LOTE", true}, {"PESO_LIMITE_LOTE", false}};
-    const auto right = Qt::AlignRight, left = Qt::AlignLeft;
+        Qt::AlignmentFlag viewAlignment;
+    } const columns[] = {{"ID_LOTE_SEPARACAO", true, Qt::AlignRight},
+                         {"SITUACAO", true, Qt::AlignLeft},
+                         {"DATA_LOTE", true, Qt::AlignHCenter},
+                         {"PESO_LIMITE_LOTE", false, Qt::AlignRight}};
+    const auto right = Qt::AlignRight, left = Qt::AlignLeft, centre = Qt::AlignHCenter;
     struct Case {
         const char* kind;
         QStringList fields;
-        std::vector<Qt::AlignmentFlag> alignments;
+        std::vector<Qt::AlignmentFlag> titles;
+        std::vector<Qt::AlignmentFlag> values;
     } const cases[] = {
-        {"grid",
-         {"ID_LOTE_SEPARACAO", "SITUACAO", "DATA_LOTE", "PESO_LIMITE_LOTE"},
-         {right, left, left, right}},
+        // a DB grid shows numbers on the right, everything else on the left, titles over them
+        {"grid", {"ID_LOTE_SEPARACAO", "SITUACAO", "DATA_LOTE"}, {right, left, left}, {right, left, left}},
+        // a view shows each column as it is set up, its titles centred here
         {"table view",
-         {"ID_LOTE_SEPARACAO", "SITUACAO", "DATA_LOTE", "PESO_LIMITE_LOTE"},
-         {right, right, right, right}},
-        {"banded view", {"ID_LOTE_SEPARACAO", "SITUACAO", "DATA_LOTE"}, {right, right, right}},
+         {"ID_LOTE_SEPARACAO", "SITUACAO", "DATA_LOTE"},
+         {centre, centre, centre},
+         {right, left, centre}},
+        {"banded view",
+         {"ID_LOTE_SEPARACAO", "SITUACAO", "DATA_LOTE"},
+         {centre, centre, centre},
+         {right, left, centre}},
     };
     TDBGrid grid;
     TGridTableView view;
@@ -163,6 +178,8 @@ TEST_F(Listagem, AlignmentAndHiddenColumnsPerKindOfGrid) {
             column.Caption = QStringLiteral("C_") + c.field;
             column.Width = 100;
             column.Visible = c.visible;
+            column.Alignment = c.viewAlignment | Qt::AlignVCenter;
+            column.HeaderAlignment = Qt::AlignCenter;
         }
     }
     grid.SetDataSource(&source);
@@ -179,17 +196,88 @@ TEST_F(Listagem, AlignmentAndHiddenColumnsPerKindOfGrid) {
             l->CriaRelatorio(&view);
         else
             l->CriaRelatorio(&banded);
-        EXPECT_EQ(fields(l->DetailBand1()), c.fields);
-        ASSERT_EQ(l->ColumnHeaderBand1().elements.size(), c.alignments.size());
-        for (size_t i = 0; i < c.alignments.size(); ++i) {
+        EXPECT_EQ(fields(l->DetailBand1()), c.fields) << "a hidden column does not print";
+        ASSERT_EQ(l->ColumnHeaderBand1().elements.size(), c.titles.size());
+        for (size_t i = 0; i < c.titles.size(); ++i) {
             const Element& title = l->ColumnHeaderBand1().elements[i];
-            EXPECT_EQ(title.alignment & Qt::AlignHorizontal_Mask, c.alignments[i]) << i;
-            EXPECT_EQ(l->DetailBand1().elements[i].alignment & Qt::AlignHorizontal_Mask, c.alignments[i])
-                << i;
+            EXPECT_EQ(title.alignment & Qt::AlignHorizontal_Mask, c.titles[i]) << i;
+            EXPECT_EQ(l->DetailBand1().elements[i].alignment & Qt::AlignHorizontal_Mask, c.values[i]) << i;
             EXPECT_TRUE(title.font.bold());
             EXPECT_EQ(title.text, (kind == "grid" ? "T_" : "C_") + c.fields[static_cast<int>(i)]);
         }
     }
+}
+
+TEST_F(Listagem, AValueOrTitleWiderThanItsColumnShrinksThenWrapsButIsNeverCut) {
+    query.Open();
+    query.FieldByName("PESO_LIMITE_LOTE").DisplayFormat = "##,###,##0.000";
+    TGridTableView view;
+    const struct {
+        const char* field;
+        const char* caption;
+        int width;
+        Qt::AlignmentFlag alignment;
+    } columns[] = {{"ID_LOTE_SEPARACAO", "Número do lote de separação", 60, Qt::AlignRight},
+                   {"PESO_LIMITE_LOTE", "Peso Limite", 30, Qt::AlignRight},
+                   {"SITUACAO", "Situação", 60, Qt::AlignLeft}};
+    for (const auto& c : columns) {
+        auto& column = view.CreateColumn();
+        column.DataBinding.FieldName = c.field;
+        column.Caption = QString::fromUtf8(c.caption);
+        column.Width = c.width;
+        column.Alignment = c.alignment | Qt::AlignVCenter;
+    }
+    view.SetDataSource(&source);
+    auto l = listagem();
+    l->CriaRelatorio(&view);
+    ReportEngine engine(l->QuickRep());
+    engine.generate();
+    const tavro::report::Page& page = engine.page(0);
+    int texts = 0;
+    for (const auto& op : page.ops) {
+        const auto* t = std::get_if<tavro::report::TextOp>(&op);
+        if (!t || !(t->elementName.startsWith("QRLabelTitulo") || t->elementName.startsWith("QRDBText")))
+            continue;
+        ++texts;
+        EXPECT_TRUE(t->rect.adjusted(-1, -1, 1, 1).contains(t->textBounds()))
+            << t->elementName.toStdString() << " '" << t->lines.join('|').toStdString() << "' is cut";
+        EXPECT_GE(t->font.pixelSize(), 211) << "never below 6 points";
+    }
+    EXPECT_GT(texts, 6);
+    // The long title and the weights print whole, on more lines where they must.
+    QStringList titles;
+    for (const QString& t : page.textsOf("QRLabelTitulo1"))
+        titles << t;
+    ASSERT_EQ(titles.size(), 1);
+    EXPECT_GT(titles[0].count('\n'), 0) << "wrapped";
+    EXPECT_EQ(titles[0].simplified(), QStringLiteral("Número do lote de separação"));
+    EXPECT_TRUE(page.textsOf("QRDBText2").join(' ').remove('\n').contains("1.000,000"))
+        << page.textsOf("QRDBText2").join(" / ").toStdString();
+    // The bands grow to hold the lines of their texts.
+    for (const auto& op : page.ops) {
+        const auto* t = std::get_if<tavro::report::TextOp>(&op);
+        if (!t)
+            continue;
+        for (const tavro::report::PlacedBand& band : page.bands)
+            if (t->rect.top() >= band.top && t->rect.top() < band.top + band.height) {
+                EXPECT_LE(t->rect.top() + t->lines.size() * t->lineHeight, band.top + band.height + 1)
+                    << t->elementName.toStdString() << " runs out of " << band.name.toStdString();
+            }
+    }
+}
+
+TEST(ListagemTitulo, OneBlankBetweenThePrefixAndTheCaptionInEveryLanguage) {
+    const struct {
+        const char* prefix;
+        const char* caption;
+        const char* title;
+    } cases[] = {{"Listagem ", "Lotes de Produção", "Listagem Lotes de Produção"},
+                 {"Listado", "Lotes de Producción", "Listado Lotes de Producción"},
+                 {"Report", "Production Lots", "Report Production Lots"},
+                 {"", "Lotes", "Lotes"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TF_Listagem5::Titulo(QString::fromUtf8(c.prefix), QString::fromUtf8(c.caption)),
+                  QString::fromUtf8(c.title));
 }
 
 TEST_F(Listagem, WithoutADataSetOnlyHeaderAndFooterPrint) {
@@ -413,7 +501,7 @@ TEST_F(Listagem, PdfOfTheLotListReadsAsPrinted) {
     EXPECT_EQ(lines[2].simplified().section(' ', 3, 4), "40 20");
 }
 
-TEST_F(Listagem, PreviewShowsTheListing) {
+TEST_F(Listagem, PreviewShowsTheWholePageAndSavesItAsPdf) {
     query.Open();
     TGridTableView view;
     auto& column = view.CreateColumn();
@@ -423,17 +511,46 @@ TEST_F(Listagem, PreviewShowsTheListing) {
     auto l = listagem();
     l->CriaRelatorio(&view);
     l->QRLabel1().text = "Listagem Teste";
+    QTemporaryDir dir;
+    const QString target = dir.filePath("listagem");
+    const QString earlier = dir.filePath("anterior.pdf");
+    {
+        QFile file(earlier);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the earlier file");
+    }
     bool shown = false;
     tavro::ui::testing::whileModal<TF_Preview>([&](TF_Preview* preview) {
         ASSERT_NE(preview, nullptr);
         QApplication::processEvents();
         shown = true;
+        EXPECT_TRUE(preview->isMaximized());
+        EXPECT_EQ(preview->ppViewer1->zoomMode(), tavro::report::ReportViewer::ZoomMode::WholePage);
+        EXPECT_EQ(preview->AdrockComboBox1->currentText(), QStringLiteral("Página Inteira"));
         EXPECT_EQ(preview->ppViewer1->pageCount(), 1);
         EXPECT_TRUE(preview->ppViewer1->engine()->page(0).texts().contains("Listagem Teste"));
+        // "Salvar PDF": a file dialog for .pdf files; the name typed without its suffix gets it.
+        tavro::ui::testing::whileModal<QFileDialog>([&](QFileDialog* dialog) {
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("pdf"));
+            EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+            dialog->setDirectory(dir.path());
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText("listagem");
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        preview->B_SalvaPDF->click();
+        // Over an existing file: replaced once the new one is complete.
+        preview->SalvaPDF(earlier);
         preview->Close();
     });
     l->Preview();
     EXPECT_TRUE(shown);
+    for (const QString& written : {target + ".pdf", earlier}) {
+        QFile pdf(written);
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << written.toStdString();
+        EXPECT_TRUE(pdf.readAll().startsWith("%PDF")) << written.toStdString();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file left";
 }
 
 } // namespace

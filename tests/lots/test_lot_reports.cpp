@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <variant>
 #include <vector>
 
 using namespace tavro::data;
@@ -75,6 +76,39 @@ std::vector<int> inOrder(const QStringList& lines, const QStringList& expected) 
             from = found + 1;
     }
     return at;
+}
+
+// The rendered page as a person reads it: in every band, each text lies inside its box (nothing cut)
+// and no two text boxes touch.
+void expectLegible(const tavro::report::Page& page) {
+    using tavro::report::TextOp;
+    constexpr double kTolerance = 1.0; // layout units: 1/100 mm
+    for (const tavro::report::PlacedBand& band : page.bands) {
+        std::vector<const TextOp*> texts;
+        for (const auto& op : page.ops)
+            if (const auto* t = std::get_if<TextOp>(&op);
+                t && t->rect.top() >= band.top - kTolerance && t->rect.top() < band.top + band.height)
+                texts.push_back(t);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const TextOp& a = *texts[i];
+            const QRectF ink = a.textBounds();
+            EXPECT_TRUE(ink.isEmpty() ||
+                        a.rect.adjusted(-kTolerance, -kTolerance, kTolerance, kTolerance).contains(ink))
+                << band.name.toStdString() << ": '" << a.lines.join('|').toStdString() << "' of "
+                << a.elementName.toStdString() << " runs out of its box";
+            for (size_t j = i + 1; j < texts.size(); ++j)
+                EXPECT_FALSE(a.rect.intersects(texts[j]->rect))
+                    << band.name.toStdString() << ": " << a.elementName.toStdString() << " '"
+                    << a.lines.join('|').toStdString() << "' touches " << texts[j]->elementName.toStdString()
+                    << " '" << texts[j]->lines.join('|').toStdString() << "'";
+        }
+    }
+}
+
+// A printed text read back whole, whatever lines it was broken into.
+QString whole(const QString& text) {
+    QString t = text;
+    return t.remove(QRegularExpression(QStringLiteral("\\s")));
 }
 
 class LotReports : public ::testing::TestWithParam<tavro::test::Backend> {
@@ -214,6 +248,68 @@ TEST_P(LotReports, PendingSamplesLayoutInThePdf) {
             << lines.last().toStdString();
         EXPECT_EQ(pdfPages(pdf), 1);
     }
+}
+
+TEST_P(LotReports, EveryValueOfTheSheetIsLegible) {
+    // The longest values the columns hold: each prints whole, clear of its neighbours, on the page
+    // and in the PDF's pictures.
+    exec({"UPDATE TAVRO_MAT.CAMARA SET CODIGO_CAMARA = '9999999999', DESCRICAO = 'Câmara de congelados 14 - "
+          "túnel de resfriamento da desossa' WHERE ID_CAMARA = 5001",
+          "UPDATE TAVRO_MAT.ENDERECO_ALMOXARIFADO SET BUSCA = 'CORREDOR-A-03-2-NV-9', DESCRICAO = 'Rua A - "
+          "Prédio 3 - Nível 2 - Posição 44 junto à porta norte' WHERE ID_ENDERECO_ALMOXARIFADO = 6001",
+          "UPDATE TAVRO_PCP.LOTE_ENTRADA SET NUMERO_CAIXA = 'CX-2026-000123-ABCDE' WHERE ID_LOTE_ENTRADA = "
+          "8001",
+          "UPDATE TAVRO_PCP.PRE_ETIQUETA SET PESO_LIQUIDO = 987654321.123, PECAS = 999999 WHERE "
+          "ID_PRE_ETIQUETA "
+          "IN (9001, 9003, 9005)",
+          "UPDATE TAVRO_PCP.PRE_ETIQUETA SET DATA_COLETA_AMOSTRA = TO_DATE('30/11/2026 23:59:58', "
+          "'DD/MM/YYYY HH24:MI:SS') WHERE ID_PRE_ETIQUETA = 9003"});
+    TRelatorioPendencias relatorio;
+    relatorio.AbreRelatorio({1000, "0", 0});
+    ReportEngine engine(relatorio.ppRelatorio);
+    ASSERT_EQ(engine.generate(), 1);
+    const tavro::report::Page& page = engine.page(0);
+    expectLegible(page);
+
+    struct Value {
+        const char* element;
+        const char* text;
+    } const values[] = {
+        {"ppDBText2", "999999"},
+        {"ppDBText3", "987.654.321,123"},
+        {"ppDBText4", "CX-2026-000123-ABCDE"},
+        {"ppDBText5", "Aleatório"},
+        {"ppDBText6", "30/11/2026 23:59:58"},
+        {"ppDBText7", "9999999999"},
+        {"ppDBText8", "Câmara de congelados 14 - túnel de resfriamento da desossa"},
+        {"ppDBText9", "CORREDOR-A-03-2-NV-9"},
+        {"ppDBText10", "Rua A - Prédio 3 - Nível 2 - Posição 44 junto à porta norte"},
+        {"ppDBCalc2", "1.975.308.642,246"},
+        {"ppDBCalc4", "2.962.962.963,369"},
+        {"ppDBCalc3", "2999997"},
+    };
+    for (const Value& v : values) {
+        QStringList printed;
+        for (const QString& t : page.textsOf(QString::fromLatin1(v.element)))
+            printed << whole(t);
+        EXPECT_TRUE(printed.contains(whole(QString::fromUtf8(v.text))))
+            << v.element << " prints "
+            << page.textsOf(QString::fromLatin1(v.element)).join(" / ").toStdString();
+    }
+    // No text smaller than 6 points.
+    for (const auto& op : page.ops) {
+        if (const auto* t = std::get_if<tavro::report::TextOp>(&op)) {
+            EXPECT_GE(t->font.pixelSize(), std::lround(6 * 25.4 / 72.0 * 100) - 1)
+                << t->elementName.toStdString();
+        }
+    }
+
+    // The same page as pictures: the PDF renders and its text keeps the long values whole.
+    const QString pdf = dir.filePath(QStringLiteral("legivel.pdf"));
+    ASSERT_TRUE(relatorio.ExportaPDF(pdf));
+    const QString texto = whole(pdfLines(pdf).join(QString()));
+    for (const char* v : {"987.654.321,123", "30/11/202623:59:58"})
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(v))) << v;
 }
 
 TEST_P(LotReports, GroupHeaderHiddenWithoutADescription) {
@@ -477,6 +573,18 @@ TEST_P(HostExport, OptionsAndRefusals) {
          {"--export-lots", path("x.csv"), "--product", "999999"},
          1,
          "Atenção! Produto não cadastrado no Sistema!"},
+        {"an unknown production order of the pending samples: the screen's message",
+         {"--export-pending", "1000", path("x.csv"), "--order", "999"},
+         1,
+         "Atenção! Ordem de Produção não cadastrada no Sistema"},
+        {"an unknown product of the pending samples: the screen's message",
+         {"--export-pending", "1000", path("x.csv"), "--product", "999999"},
+         1,
+         "Atenção! Produto não cadastrado no Sistema!"},
+        {"no situation at all",
+         {"--export-lots", path("x.csv"), "--situations", ""},
+         2,
+         "at least one of A, F, I"},
         {"a lot that does not exist",
          {"--export-pending", "424242", path("x.pdf")},
          1,
@@ -562,6 +670,45 @@ TEST_P(HostExport, OptionsAndRefusals) {
         numeros << row.value(2);
     EXPECT_TRUE(numeros.contains(numeroLote(1020))) << numeros.join(' ').toStdString();
     EXPECT_FALSE(numeros.contains(numeroLote(1021))) << "yesterday's lot is not listed";
+}
+
+TEST_P(HostExport, TheListingPrintsWhatTheScreenShowsAndWhatItLists) {
+    struct Case {
+        const char* language;
+        const char* title;
+    } const cases[] = {{"1", "Listagem Lotes de Produção"},
+                       {"2", "Listado Lotes de Producción"},
+                       {"3", "Report Production Lots"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        const QString pdf = path(QStringLiteral("lista-%1.pdf").arg(c.language));
+        const Run run = host({"--language", c.language, "--export-lots", pdf, "--from", "14/12/2026", "--to",
+                              "16/12/2026", "--situations", "AFI"});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QStringList lines = pdfLines(pdf);
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(c.title))) << lines.join('\n').toStdString();
+        if (QLatin1String(c.language) != QLatin1String("1"))
+            continue;
+        const QString all = lines.join('\n');
+        // What is listed, under the title: company, period, order, product, situations.
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("Empresa: 1 - .*14/12/2026 - 16/12/2026.*Abertos.*Fechados.*"
+                                              "Inconsistentes"))
+                .match(all)
+                .hasMatch())
+            << all.toStdString();
+        // The shown columns and the situation as a letter; no column of the grid's hidden flags.
+        EXPECT_TRUE(all.contains(QStringLiteral("Sit."))) << all.toStdString();
+        const int row1000 = lines.indexOf(QRegularExpression(QStringLiteral(".*1\\.000,000.*990,500.*")));
+        ASSERT_GE(row1000, 0) << all.toStdString();
+        // ... the two sample counts, then the situation: nothing between them.
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("990,500 \\d+ \\d+ I$")).match(lines[row1000]).hasMatch())
+            << lines[row1000].toStdString();
+        // At the end: the number of lots and the sums of the two weights.
+        EXPECT_TRUE(all.contains(QRegularExpression(QStringLiteral("4 lotes.*3\\.200,000.*1\\.610,750"))))
+            << all.toStdString();
+    }
 }
 
 TEST_P(HostExport, CsvFieldsAreTheDatabaseRowsAsTheScreenShowsThem) {
