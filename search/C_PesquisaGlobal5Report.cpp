@@ -376,8 +376,8 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick() {
     const QString coluna = ComboBox1->currentText();
     const QString operador = ComboBox2->currentText();
     const TModoLetra modo = ModoLetra();
-    ValidaValorNumerico(Query->Active() ? Query->FindField(coluna) : nullptr, coluna, operador, modo,
-                        Word_Search->text());
+    ValidaValor(Query->Active() ? Query->FindField(coluna) : nullptr, coluna, operador, modo,
+                Word_Search->text());
     ui::ScreenCursor wait(ui::crSQLWait);
     // The statement layout anew, with the search's WHERE line (and the active filter) in it.
     Query->Close();

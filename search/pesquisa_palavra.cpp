@@ -150,9 +150,10 @@ void TPesquisaPalavraBase::ExecutaPesquisa() {
     const QString coluna = ComboBox1->currentText();
     const QString operador = ComboBox2->currentText();
     const TModoLetra modo = ModoLetra();
-    // Checked against the result that is open: a number column compared as it is takes numbers.
-    ValidaValorNumerico(Query->Active() ? Query->FindField(coluna) : nullptr, coluna, operador, modo,
-                        Word_Search->text());
+    // Checked against the result that is open: a number or date column compared as it is takes only
+    // a number or a date.
+    ValidaValor(Query->Active() ? Query->FindField(coluna) : nullptr, coluna, operador, modo,
+                Word_Search->text());
     TrocaClausulaWhere(Query->SQL, LinhaWhere(coluna, operador, modo, Word_Search->text()));
     Query->Open();
     AposPesquisa();

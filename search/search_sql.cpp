@@ -118,18 +118,30 @@ bool UmUnicoRegistro(data::TDataSet& dataSet) {
     return false;
 }
 
-void ValidaValorNumerico(const data::TField* field, const QString& column, const QString& operador,
-                         TModoLetra modo, const QString& valor) {
+void ValidaValor(const data::TField* field, const QString& column, const QString& operador, TModoLetra modo,
+                 const QString& valor) {
     if (!field || modo != TModoLetra::Identico || !OperadorComparacao(operador))
         return;
-    const auto type = field->DataType();
-    if (type != data::TFieldType::ftFloat && type != data::TFieldType::ftInteger &&
-        type != data::TFieldType::ftSmallint)
-        return;
     const QString v = SemBrancos(valor);
-    if (data::tryStrToFloat(v))
+    QString forma;
+    switch (field->DataType()) {
+    case data::TFieldType::ftFloat:
+    case data::TFieldType::ftInteger:
+    case data::TFieldType::ftSmallint:
+        if (data::tryStrToFloat(v))
+            return;
+        forma = QString::fromUtf8(kFormaNumero)
+                    .arg(QStringLiteral("1234") + data::formatSettings().decimalSeparator + QLatin1Char('5'));
+        break;
+    case data::TFieldType::ftDateTime:
+        if (data::tryStrToDateTime(v))
+            return;
+        forma = QString::fromUtf8(kFormaData);
+        break;
+    default:
         return;
-    ui::MessageDlg(QString::fromUtf8(kValorNaoNumerico).arg(v, column), ui::mtError, {ui::mbOK});
+    }
+    ui::MessageDlg(QString::fromUtf8(kValorInvalido).arg(v, column, forma), ui::mtError, {ui::mbOK});
     ui::Abort();
 }
 

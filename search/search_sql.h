@@ -57,13 +57,18 @@ void TrocaClausulaOrderBy(data::TStrings& sql, const QString& orderLine);
 // on its first row.
 bool UmUnicoRegistro(data::TDataSet& dataSet);
 
-// For an operator that compares values, on a number column compared as it is (mode "Idêntico"):
-// the value must be a number. Shows the message (error icon) and ends the search silently when it
-// is not.
-void ValidaValorNumerico(const data::TField* field, const QString& column, const QString& operador,
-                         TModoLetra modo, const QString& valor);
+// For an operator that compares values ("=", "<", ...), on a column compared as it is (mode
+// "Idêntico"): a number column takes a number with the workstation's decimal separator, a date
+// column a date "dd/mm/yyyy" (a time of day may follow). Any other value is refused before the
+// statement is touched: the message names the column and the form it takes (error icon), and the
+// search ends silently with the list as it was.
+void ValidaValor(const data::TField* field, const QString& column, const QString& operador, TModoLetra modo,
+                 const QString& valor);
 
-inline constexpr const char* kValorNaoNumerico =
-    "O valor \"%1\" não é um número, e a coluna \"%2\" é numérica.";
+// The refusal: the value, the column, and the form the column takes (kFormaNumero, kFormaData).
+inline constexpr const char* kValorInvalido = "O valor \"%1\" não serve para a coluna \"%2\": informe %3.";
+// %1 is an example written with the workstation's decimal separator ("1234,5").
+inline constexpr const char* kFormaNumero = "um número, como %1";
+inline constexpr const char* kFormaData = "uma data no formato dd/mm/aaaa, como 31/12/2026";
 
 } // namespace tavro::search

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -235,6 +236,33 @@ TEST_F(ReportSearch, TheSearchWritesTheWordSearchLineAndTheActiveLine) {
               (QStringList{"SELECT T.*  FROM (", QString::fromUtf8(kMarcaveis), ") T ", kMarcaWhere,
                            "WHERE Upper(\"DESCRICAO\") LIKE '%ÇÃO%' ", kMarcaOrderBy, " AND ATIVO = 1 "}));
     EXPECT_EQ(found, (QStringList{"P1", "P2"}));
+}
+
+TEST_F(ReportSearch, ADateColumnRefusesATextThatIsNoDateAndKeepsTheList) {
+    auto* d = report();
+    d->parametrosPesquisa.Sql = QString::fromUtf8(tavro::test::kOrdens);
+    QString text;
+    QStringList lines;
+    int rows = 0;
+    whileModal([&](QWidget*) {
+        lines = d->Query->SQL.Lines();
+        d->ComboBox1->setCurrentText(QStringLiteral("Data Programação"));
+        d->ComboBox2->setCurrentText(QStringLiteral("="));
+        d->RadioIdentico->setChecked(true);
+        d->Word_Search->setText(QStringLiteral("15-dez"));
+        DialogRecorder dialogs;
+        d->B_Localiza->click();
+        text = dialogs.count() == 1 ? dialogs.last().request.text : QString();
+        rows = d->Query->Active() ? d->Query->RecordCount() : -1;
+        EXPECT_EQ(d->Query->SQL.Lines(), lines) << "the statement is not touched";
+        d->B_Cancela->click();
+    });
+    d->Open();
+    d->RadioMaiuscula->setChecked(true);
+    EXPECT_EQ(text, QString::fromUtf8(kValorInvalido)
+                        .arg(QStringLiteral("15-dez"), QStringLiteral("Data Programação"),
+                             QString::fromUtf8(kFormaData)));
+    EXPECT_EQ(rows, 3);
 }
 
 TEST_F(ReportSearch, CancelGivesNoListAndEveryCallStartsFromTheDefaults) {

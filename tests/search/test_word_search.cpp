@@ -181,27 +181,69 @@ TEST_F(WordSearch, TheSearchWritesOneLiteralAndFindsTheRowsTheDatabaseFinds) {
     }
 }
 
-TEST_F(WordSearch, ATextThatIsNoNumberForANumberColumnIsRefusedWithAMessage) {
+// A value that a number or date column compared as it is cannot take is refused before the
+// statement is touched, with one message naming the column and the form it takes; a value it takes
+// is searched for.
+TEST_F(WordSearch, AValueTheColumnCannotTakeIsRefusedWithAMessageNamingTheColumnAndTheForm) {
+    const QString numero = QString::fromUtf8(kFormaNumero).arg(QStringLiteral("1234,5"));
+    const QString data = QString::fromUtf8(kFormaData);
+    struct Case {
+        const char* column;
+        const char* op;
+        QString typed;
+        QString form;      // empty: taken, the search runs
+        QStringList found; // "Ordem Produção" of the rows found, when taken
+    };
+    const std::vector<Case> cases = {
+        {"Ordem Produção", "=", QStringLiteral("abc"), numero, {}},
+        {"Ordem Produção", ">", QStringLiteral("500.5"), numero, {}},
+        {"Ordem Produção", "=", QString(), numero, {}},
+        {"Ordem Produção", "=", QStringLiteral(" 501,0 "), QString(), {"501"}},
+        {"Data Programação", "=", QStringLiteral("abc"), data, {}},
+        {"Data Programação", ">=", QStringLiteral("31/02/2026"), data, {}},
+        {"Data Programação", "<", QStringLiteral("2026-12-15"), data, {}},
+        {"Data Programação", "=", QStringLiteral("15/12/2026"), QString(), {"500", "502"}},
+        {"Data Programação", "<=", QStringLiteral("10/12/2026 00:00:00"), QString(), {"501"}},
+        // A LIKE compares the column's text: nothing to refuse.
+        {"Data Programação", "Contendo", QStringLiteral("abc"), QString(), {}},
+    };
     auto* d = dialog<TF_PesquisaGlobal5>();
-    DialogRecorder dialogs;
-    QString where;
-    bool open = false;
-    whileModal([&](QWidget*) {
-        choose(d, QStringLiteral("Ordem Produção"), QStringLiteral("="), TModoLetra::Identico,
-               QStringLiteral("abc"));
-        d->B_Localiza->click();
-        where = whereLine(d);
-        open = d->Query->Active();
-        d->B_Cancela->click();
-    });
-    d->Open(QString::fromUtf8(tavro::test::kOrdens), 1, 2, 3, pgWordSearch, QString());
-    ASSERT_EQ(dialogs.count(), 1u);
-    EXPECT_EQ(dialogs.last().request.type, tavro::ui::mtError);
-    EXPECT_EQ(
-        dialogs.last().request.text,
-        QString::fromUtf8(kValorNaoNumerico).arg(QStringLiteral("abc"), QStringLiteral("Ordem Produção")));
-    EXPECT_EQ(where, QString()) << "the statement is not touched";
-    EXPECT_TRUE(open) << "the list stays as it was";
+    for (const Case& c : cases) {
+        const std::string context = std::string(c.column) + ' ' + c.op + ' ' + c.typed.toStdString();
+        DialogRecorder dialogs;
+        QString where;
+        QStringList found;
+        bool open = false;
+        int rows = 0;
+        whileModal([&](QWidget*) {
+            choose(d, QString::fromUtf8(c.column), QString::fromUtf8(c.op), TModoLetra::Identico, c.typed);
+            d->Pesquisar1->trigger(); // F3, also with an empty box
+            where = whereLine(d);
+            open = d->Query->Active();
+            if (open) {
+                found = column(*d->Query, 0);
+                found.sort();
+                rows = d->Query->RecordCount();
+            }
+            if (d->ModalResult() == tavro::ui::mrNone)
+                d->B_Cancela->click();
+        });
+        d->Open(QString::fromUtf8(tavro::test::kOrdens), 1, 2, 3, pgWordSearch, QString());
+        ASSERT_TRUE(open) << context << ": the list stays open";
+        if (c.form.isEmpty()) {
+            EXPECT_EQ(dialogs.count(), 0u) << context;
+            EXPECT_EQ(found, c.found) << context;
+            continue;
+        }
+        ASSERT_EQ(dialogs.count(), 1u) << context;
+        EXPECT_EQ(dialogs.last().request.type, tavro::ui::mtError) << context;
+        EXPECT_EQ(
+            dialogs.last().request.text,
+            QString::fromUtf8(kValorInvalido).arg(SemBrancos(c.typed), QString::fromUtf8(c.column), c.form))
+            << context;
+        EXPECT_EQ(where, QString()) << context << ": the statement is not touched";
+        EXPECT_EQ(rows, 3) << context << ": the list as it was";
+    }
 }
 
 TEST_F(WordSearch, TitleClicksOrderAscendingEachTimeAndKeepTheFilter) {
