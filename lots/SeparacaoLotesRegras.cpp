@@ -56,10 +56,15 @@ void RegraPesoLimite(data::TDataSet& lote, const QString& mensagem, const QStrin
     data::TField& limite = lote.FieldByName(QStringLiteral("PESO_LIMITE_LOTE"));
     const QVariant antigo = limite.OldValue();
     const QVariant novo = limite.Value();
-    // A lot without a limit yet takes its first one under the same rule.
+    // A lot without a limit yet takes its first one under the same rule. What is written is what was
+    // compared: a limit equal to the old one to the third decimal writes the old one back (nothing
+    // changes, nothing is stamped), a changed one is written rounded as it was compared.
     if (antigo.isValid() == novo.isValid() &&
-        (!novo.isValid() || ArredondaPeso(novo.toDouble()) == ArredondaPeso(antigo.toDouble())))
+        (!novo.isValid() || ArredondaPeso(novo.toDouble()) == ArredondaPeso(antigo.toDouble()))) {
+        if (novo.isValid() && novo.toDouble() != antigo.toDouble())
+            limite.SetAsFloat(antigo.toDouble());
         return;
+    }
     if (!novo.isValid()) {
         informa(mensagemVazio);
         ui::Abort();
@@ -70,6 +75,8 @@ void RegraPesoLimite(data::TDataSet& lote, const QString& mensagem, const QStrin
         informa(mensagem);
         ui::Abort();
     }
+    if (novoLimite != novo.toDouble())
+        limite.SetAsFloat(novoLimite);
     lote.FieldByName(QStringLiteral("USUARIO_ALTERACAO_PESO")).SetAsString(session::UsuarioBanco());
     lote.FieldByName(QStringLiteral("DATA_ALTERACAO_PESO")).SetAsDateTime(session::DataServidor());
 }

@@ -18,7 +18,8 @@ double ArredondaPeso(double peso);
 
 // The weight-limit rule, run before a lot row is posted. The limit may not fall below the produced
 // weight: `mensagem` is shown and the post ends in a silent abort. An unchanged limit (to the third
-// decimal) posts as it is; a changed one is stamped with the database user and the server's time.
+// decimal) posts the stored one back; a changed one is written rounded to the third decimal (halves
+// to even, as compared) and stamped with the database user and the server's time.
 // A lot without a limit yet takes its first limit under the same rule. A limit erased (an empty
 // field) is refused with `mensagemVazio` and a silent abort.
 void RegraPesoLimite(data::TDataSet& lote, const QString& mensagem, const QString& mensagemVazio);

@@ -64,8 +64,9 @@ TEST_P(LotDetail, WeightLimitRule) {
         {"equal to the produced weight", false, "990,5", false, "990.5", true},
         {"unchanged", false, "1000", false, "1000", false},
         {"differs only beyond the third decimal", false, "1000,0004", false, "1000", false},
-        // Even: no change, nothing stamped; the database keeps its own rounding of the column's scale.
-        {"a half at the fourth decimal rounds to even", false, "1000,0005", false, "1000.001", false},
+        // Even: no change, nothing stamped, and the limit stored stays the one compared.
+        {"a half at the fourth decimal rounds to even", false, "1000,0005", false, "1000", false},
+        {"a change written rounded as compared", false, "1200,0025", false, "1200.002", true},
         {"raised", false, "1200,25", false, "1200.25", true},
         {"first limit below the produced weight", true, "900", true, "~", false},
         {"first limit", true, "995", false, "995", true},
