@@ -7,8 +7,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -18,13 +16,11 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <filesystem>
 #include <stdexcept>
 
 namespace tavro::framework {
@@ -376,28 +372,13 @@ void TF_Preview::SalvaPDF(const QString& fileName) {
     report::Report* report = ppViewer1->report();
     if (!report)
         return;
-    const auto falha = [&fileName](const QString& causa) {
-        return std::runtime_error(
-            QStringLiteral("Não foi possível gravar %1: %2").arg(fileName, causa).toStdString());
-    };
-    // Written beside the target under a temporary name and renamed over it once complete.
-    const QFileInfo alvo(fileName);
-    QTemporaryFile temporario(alvo.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(alvo.fileName())));
-    if (!temporario.open())
-        throw falha(temporario.errorString());
-    temporario.close();
+    // Written through the module's file writer: a temporary file beside the target, every write
+    // checked, flushed and renamed over it; an old file survives any failure.
     report::ReportEngine engine(*report);
     engine.generate();
-    if (!report::writePdf(engine, temporario.fileName()))
-        throw falha(QStringLiteral("o relatório não pôde ser escrito"));
-    QFile::setPermissions(temporario.fileName(), alvo.exists() ? QFile::permissions(fileName)
-                                                               : QFile::ReadOwner | QFile::WriteOwner |
-                                                                     QFile::ReadGroup | QFile::ReadOther);
-    std::error_code erro;
-    std::filesystem::rename(temporario.fileName().toStdString(), alvo.absoluteFilePath().toStdString(), erro);
-    if (erro)
-        throw falha(QString::fromStdString(erro.message()));
-    temporario.setAutoRemove(false);
+    QString falha;
+    if (!report::writePdf(engine, fileName, &falha))
+        throw std::runtime_error(falha.toStdString());
 }
 
 void TF_Preview::B_SairClick() {
