@@ -66,12 +66,24 @@ QStringList SqlMainTable() {
 }
 
 QStringList SqlUpdMainTable() {
+    // Written only when the lot still holds what the list read (the limit and the produced weight
+    // to their three decimals, the last change's user and time): otherwise another workstation got
+    // there first and nothing is written. The reason goes with the change it explains.
     return {
         QStringLiteral("UPDATE TAVRO_PCP.LOTE_SEPARACAO "),
         QStringLiteral("   SET PESO_LIMITE_LOTE = :PESO_LIMITE_LOTE,"),
         QStringLiteral("       DATA_ALTERACAO_PESO = :DATA_ALTERACAO_PESO,"),
-        QStringLiteral("       USUARIO_ALTERACAO_PESO = :USUARIO_ALTERACAO_PESO"),
+        QStringLiteral("       USUARIO_ALTERACAO_PESO = :USUARIO_ALTERACAO_PESO,"),
+        QStringLiteral("       MOTIVO_ALTERACAO_PESO = :MOTIVO_ALTERACAO_PESO"),
         QStringLiteral("WHERE ID_LOTE_SEPARACAO = :OLD_ID_LOTE_SEPARACAO"),
+        QStringLiteral("  AND (round(PESO_LIMITE_LOTE, 3) = round(:OLD_PESO_LIMITE_LOTE, 3)"),
+        QStringLiteral("       or (PESO_LIMITE_LOTE is null and :OLD_PESO_LIMITE_LOTE is null))"),
+        QStringLiteral("  AND (round(PESO_PRODUZIDO, 3) = round(:OLD_PESO_PRODUZIDO, 3)"),
+        QStringLiteral("       or (PESO_PRODUZIDO is null and :OLD_PESO_PRODUZIDO is null))"),
+        QStringLiteral("  AND (USUARIO_ALTERACAO_PESO = :OLD_USUARIO_ALTERACAO_PESO"),
+        QStringLiteral("       or (USUARIO_ALTERACAO_PESO is null and :OLD_USUARIO_ALTERACAO_PESO is null))"),
+        QStringLiteral("  AND (DATA_ALTERACAO_PESO = :OLD_DATA_ALTERACAO_PESO"),
+        QStringLiteral("       or (DATA_ALTERACAO_PESO is null and :OLD_DATA_ALTERACAO_PESO is null))"),
     };
 }
 
@@ -119,6 +131,9 @@ QStringList SqlPreEtiqueta() {
 }
 
 QStringList SqlUpdPreEtiqueta() {
+    // Written only when the pre-label still holds the mark the grid read. Its stamps are not
+    // compared: the database stamps a mark with its own clock, so the grid's copy of them may differ
+    // by a second from what is stored, and a second click on the same pre-label would be refused.
     return {
         QStringLiteral("UPDATE TAVRO_PCP.PRE_ETIQUETA "),
         QStringLiteral("   SET AMOSTRA = :AMOSTRA,"),
@@ -126,6 +141,19 @@ QStringList SqlUpdPreEtiqueta() {
         QStringLiteral("       DATA_SEPARACAO_AMOSTRA = :DATA_SEPARACAO_AMOSTRA,"),
         QStringLiteral("       USER_SEPARACAO_AMOSTRA = :USER_SEPARACAO_AMOSTRA"),
         QStringLiteral("WHERE ID_PRE_ETIQUETA = :OLD_ID_PRE_ETIQUETA "),
+        QStringLiteral("  AND nvl(AMOSTRA, 'N') = nvl(:OLD_AMOSTRA, 'N')"),
+        QStringLiteral("  AND (AMOSTRA_AUTOMATICA = :OLD_AMOSTRA_AUTOMATICA"),
+        QStringLiteral("       or (AMOSTRA_AUTOMATICA is null and :OLD_AMOSTRA_AUTOMATICA is null))"),
+    };
+}
+
+QStringList SqlHistoricoPeso() {
+    return {
+        QStringLiteral("select h.data_alteracao, h.usuario, h.peso_limite_anterior, h.peso_limite_novo,"),
+        QStringLiteral("       h.peso_produzido, h.motivo"),
+        QStringLiteral("  from tavro_pcp.lote_separacao_historico h"),
+        QStringLiteral(" where h.id_lote_separacao = :id_lote_separacao"),
+        QStringLiteral(" order by h.data_alteracao desc, h.id_historico desc"),
     };
 }
 

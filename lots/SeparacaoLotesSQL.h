@@ -14,14 +14,19 @@ namespace tavro::lots {
 // that ends with the marker lines "/* Clausula WHERE */" and "/* Clausula ORDER BY */" before its
 // ORDER BY, so the filter command and the title-click ordering can rewrite it.
 QStringList SqlMainTable();
-// The modify statement of the lot list: weight limit and who changed it when.
+// The modify statement of the lot list: weight limit, who changed it when, and the reason typed for
+// the change (the update object's parameter MOTIVO_ALTERACAO_PESO). It writes only a lot that still
+// holds what the list read.
 QStringList SqlUpdMainTable();
 // The companies the user may work with: code and "code - name".
 QStringList SqlEmpresa();
 // The pre-labels of a lot, with the box number of those that came from an entry lot.
 QStringList SqlPreEtiqueta();
-// The modify statement of a pre-label's sample mark.
+// The modify statement of a pre-label's sample mark; it writes only a pre-label that still holds
+// the mark the grid read.
 QStringList SqlUpdPreEtiqueta();
+// The weight-limit history of a lot, newest change first.
+QStringList SqlHistoricoPeso();
 
 // A text as an SQL literal: enclosed in single quotes, inner quotes doubled.
 QString QuotedStr(const QString& text);

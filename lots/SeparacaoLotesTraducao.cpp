@@ -116,6 +116,11 @@ void TraduzSeparacaoLotesDetalhe(i18n::TsiLang& t) {
     t.addCaption(
         QStringLiteral("lblPesoLimite"),
         {QStringLiteral("Peso Limite"), QStringLiteral("Peso Límite"), QStringLiteral("Weight Limit")});
+    t.addCaption(QStringLiteral("lblMotivo"),
+                 {QStringLiteral("Motivo"), QStringLiteral("Motivo"), QStringLiteral("Reason")});
+    t.addCaption(QStringLiteral("lblHistorico"),
+                 {QStringLiteral("Histórico do Peso Limite"), QStringLiteral("Historial del Peso Límite"),
+                  QStringLiteral("Weight Limit History")});
 
     const struct {
         const char* column;
@@ -136,6 +141,17 @@ void TraduzSeparacaoLotesDetalhe(i18n::TsiLang& t) {
          {QStringLiteral("Peso"), QStringLiteral("Peso"), QStringLiteral("Weight")}},
         {"grdPreEtiquetaDBTableView1Column7",
          {QStringLiteral("Amostra"), QStringLiteral("Muestra"), QStringLiteral("Sample")}},
+        {"grdHistoricoDBTableView1Data",
+         {QStringLiteral("Data"), QStringLiteral("Fecha"), QStringLiteral("Date")}},
+        {"grdHistoricoDBTableView1Usuario",
+         {QStringLiteral("Usuário"), QStringLiteral("Usuario"), QStringLiteral("User")}},
+        {"grdHistoricoDBTableView1De", {QStringLiteral("De"), QStringLiteral("De"), QStringLiteral("From")}},
+        {"grdHistoricoDBTableView1Para",
+         {QStringLiteral("Para"), QStringLiteral("Para"), QStringLiteral("To")}},
+        {"grdHistoricoDBTableView1Produzido",
+         {QStringLiteral("Produzido"), QStringLiteral("Producido"), QStringLiteral("Produced")}},
+        {"grdHistoricoDBTableView1Motivo",
+         {QStringLiteral("Motivo"), QStringLiteral("Motivo"), QStringLiteral("Reason")}},
     };
     for (const auto& c : columns)
         t.addString(ColumnCaptionId(QString::fromLatin1(c.column)), c.texts);
@@ -148,6 +164,14 @@ void TraduzSeparacaoLotesDetalhe(i18n::TsiLang& t) {
     t.addString(QString::fromLatin1(IDS_DICA_AMOSTRA_AUTOMATICA),
                 {QStringLiteral("Amostra automática"), QStringLiteral("Muestra automática"),
                  QStringLiteral("Automatic sample")});
+    t.addString(
+        QString::fromLatin1(IDS_REGISTRO_ALTERADO),
+        {QStringLiteral("Este lote foi alterado por outro usuário. Os dados foram relidos; confira e "
+                        "grave novamente."),
+         QStringLiteral("Este lote fue modificado por otro usuario. Los datos fueron leídos de nuevo; "
+                        "verifíquelos y grabe nuevamente."),
+         QStringLiteral("This lot was changed by another user. Its data were read again; check them "
+                        "and save again.")});
 }
 
 } // namespace tavro::lots

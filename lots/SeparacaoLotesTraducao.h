@@ -22,6 +22,8 @@ inline constexpr const char* IDS_CONTAGEM_LOTES = "IDS_6";
 inline constexpr const char* IDS_AMOSTRA_AUTOMATICA = "IDS_0";
 // The tool tip of an automatic sample's locked mark.
 inline constexpr const char* IDS_DICA_AMOSTRA_AUTOMATICA = "IDS_1";
+// Another workstation changed the lot (or the pre-label) between its reading and the save.
+inline constexpr const char* IDS_REGISTRO_ALTERADO = "IDS_2";
 
 // The string id under which a grid column's caption is kept.
 QString ColumnCaptionId(const QString& columnName);

@@ -3,11 +3,14 @@
 #include "SeparacaoLotesRegras.h"
 #include "SeparacaoLotesSQL.h"
 #include "SeparacaoLotesTraducao.h"
+#include "TUpdateSQL.h"
 #include "U_SeparacaoLotes.h"
 #include "U_TAVRO.h"
 #include "db_controls.h"
 #include "grid_table_view.h"
 #include "si_lang.h"
+#include "ui_application.h"
+#include "ui_dialogs.h"
 #include "ui_handlers.h"
 
 #include <QGridLayout>
@@ -49,10 +52,13 @@ private:
     bool before_;
 };
 
+const QString kFormatoPeso = QStringLiteral("##,###,##0.000");
+const QString kParametroMotivo = QStringLiteral("MOTIVO_ALTERACAO_PESO");
+
 } // namespace
 
 TF_SeparacaoLotesDetalhe::TF_SeparacaoLotesDetalhe(ui::FormOwner* owner, TF_SeparacaoLotes* lista)
-    : framework::TF_DetailGrid5(owner) {
+    : framework::TF_DetailGrid5(owner), lista_(lista) {
     setObjectName(QStringLiteral("F_SeparacaoLotesDetalhe"));
     setCaption(QStringLiteral("Detalhes Lotes de Produção"));
     resize(780, 520);
@@ -76,6 +82,18 @@ TF_SeparacaoLotesDetalhe::TF_SeparacaoLotesDetalhe(ui::FormOwner* owner, TF_Sepa
     edtPesoLimite->SetDataSource(lista->DS_MainTable, QStringLiteral("PESO_LIMITE_LOTE"));
     edtPesoLimite->setAlignment(Qt::AlignRight);
     edtPesoLimite->setFixedWidth(130);
+    lblMotivo = rotulo(Panel1, "lblMotivo", QStringLiteral("Motivo"));
+    edtMotivo = new QLineEdit(Panel1);
+    edtMotivo->setObjectName(QStringLiteral("edtMotivo"));
+    edtMotivo->setMaxLength(200);
+    // The reason goes to the lot's update as it is typed; an empty one is none.
+    connect(edtMotivo, &QLineEdit::textChanged, this, [this](const QString& text) {
+        data::TParam& motivo = lista_->UPD_MainTable->Params.ParamByName(kParametroMotivo);
+        if (text.trimmed().isEmpty())
+            motivo.Clear();
+        else
+            motivo.SetAsString(text.trimmed());
+    });
 
     auto* header = new QGridLayout(Panel1);
     header->setContentsMargins(8, 6, 8, 6);
@@ -90,8 +108,60 @@ TF_SeparacaoLotesDetalhe::TF_SeparacaoLotesDetalhe(ui::FormOwner* owner, TF_Sepa
     header->addWidget(txtLote, 1, 4);
     header->addWidget(lblPesoLimite, 2, 0);
     header->addWidget(edtPesoLimite, 2, 1);
+    header->addWidget(lblMotivo, 3, 0);
+    header->addWidget(edtMotivo, 3, 1, 1, 4);
     header->setColumnStretch(2, 1);
     ui::setLabelFor(lblPesoLimite, edtPesoLimite);
+    ui::setLabelFor(lblMotivo, edtMotivo);
+
+    // --- the weight-limit history, read only
+    Q_Historico = new data::TQuery(this);
+    Q_Historico->setObjectName(QStringLiteral("Q_Historico"));
+    Q_Historico->DatabaseName = QStringLiteral("Data_Base");
+    Q_Historico->SQL = SqlHistoricoPeso();
+    Q_Historico->AfterOpen = [this](data::TDataSet& ds) { Q_HistoricoAfterOpen(ds); };
+    dsHistorico = new data::TDataSource(this);
+    dsHistorico->setObjectName(QStringLiteral("dsHistorico"));
+    dsHistorico->SetDataSet(Q_Historico);
+    lblHistorico = rotulo(Client(), "lblHistorico", QStringLiteral("Histórico do Peso Limite"));
+    lblHistorico->setContentsMargins(8, 2, 8, 2);
+    grdHistorico = new QWidget(Client());
+    grdHistorico->setObjectName(QStringLiteral("grdHistorico"));
+    grdHistorico->setFixedHeight(120);
+    auto* historyLayout = new QVBoxLayout(grdHistorico);
+    historyLayout->setContentsMargins(0, 0, 0, 0);
+    grdHistoricoDBTableView1 = new ui::TGridTableView(grdHistorico);
+    grdHistoricoDBTableView1->setObjectName(QStringLiteral("grdHistoricoDBTableView1"));
+    historyLayout->addWidget(grdHistoricoDBTableView1);
+    const struct {
+        const char* name;
+        const char* field;
+        const char* caption;
+        int width;
+    } history[] = {
+        {"grdHistoricoDBTableView1Data", "DATA_ALTERACAO", "Data", 130},
+        {"grdHistoricoDBTableView1Usuario", "USUARIO", "Usuário", 100},
+        {"grdHistoricoDBTableView1De", "PESO_LIMITE_ANTERIOR", "De", 90},
+        {"grdHistoricoDBTableView1Para", "PESO_LIMITE_NOVO", "Para", 90},
+        {"grdHistoricoDBTableView1Produzido", "PESO_PRODUZIDO", "Produzido", 90},
+        {"grdHistoricoDBTableView1Motivo", "MOTIVO", "Motivo", 260},
+    };
+    grdHistoricoDBTableView1->BeginUpdate();
+    for (const auto& c : history) {
+        ui::TGridColumn& column = grdHistoricoDBTableView1->CreateColumn(QString::fromLatin1(c.name));
+        column.DataBinding.FieldName = QString::fromLatin1(c.field);
+        column.Caption = QString::fromUtf8(c.caption);
+        column.Width = c.width;
+        column.HeaderAlignment = Qt::AlignCenter;
+    }
+    for (const char* weight : {"PESO_LIMITE_ANTERIOR", "PESO_LIMITE_NOVO", "PESO_PRODUZIDO"})
+        grdHistoricoDBTableView1->ColumnByFieldName(QString::fromLatin1(weight))->Alignment =
+            Qt::AlignRight | Qt::AlignVCenter;
+    grdHistoricoDBTableView1->SetColumnAutoWidth(true);
+    grdHistoricoDBTableView1->SetEditing(false);
+    grdHistoricoDBTableView1->SetStyles(ui::TGridStyleSheet::WindowsStandard());
+    grdHistoricoDBTableView1->SetDataSource(dsHistorico);
+    grdHistoricoDBTableView1->EndUpdate();
 
     // --- pre-labels
     Q_PreEtiqueta = new data::TQuery(this);
@@ -166,9 +236,13 @@ TF_SeparacaoLotesDetalhe::TF_SeparacaoLotesDetalhe(ui::FormOwner* owner, TF_Sepa
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(Panel1);
+    layout->addWidget(lblHistorico);
+    layout->addWidget(grdHistorico);
     layout->addWidget(grdPreEtiqueta, 1);
 
-    QWidget::setTabOrder(edtPesoLimite, view->Grid());
+    QWidget::setTabOrder(edtPesoLimite, edtMotivo);
+    QWidget::setTabOrder(edtMotivo, grdHistoricoDBTableView1->Grid());
+    QWidget::setTabOrder(grdHistoricoDBTableView1->Grid(), view->Grid());
 
     siLang_F_SeparacaoLotesDetalhe =
         new i18n::TsiLang(this, QStringLiteral("siLang_F_SeparacaoLotesDetalhe"));
@@ -184,26 +258,31 @@ TF_SeparacaoLotesDetalhe::TF_SeparacaoLotesDetalhe(ui::FormOwner* owner, TF_Sepa
 TF_SeparacaoLotesDetalhe::~TF_SeparacaoLotesDetalhe() = default;
 
 void TF_SeparacaoLotesDetalhe::aplicaTextos() {
-    for (int i = 0; i < grdPreEtiquetaDBTableView1->ColumnCount(); ++i) {
-        ui::TGridColumn& column = grdPreEtiquetaDBTableView1->Columns(i);
-        const QString id = ColumnCaptionId(column.Name);
-        if (siLang_F_SeparacaoLotesDetalhe->hasString(id))
-            column.Caption = siLang_F_SeparacaoLotesDetalhe->GetText(id);
+    for (ui::TGridTableView* grid : {grdPreEtiquetaDBTableView1, grdHistoricoDBTableView1}) {
+        for (int i = 0; i < grid->ColumnCount(); ++i) {
+            ui::TGridColumn& column = grid->Columns(i);
+            const QString id = ColumnCaptionId(column.Name);
+            if (siLang_F_SeparacaoLotesDetalhe->hasString(id))
+                column.Caption = siLang_F_SeparacaoLotesDetalhe->GetText(id);
+        }
+        grid->EndUpdate();
     }
-    grdPreEtiquetaDBTableView1->EndUpdate();
     grdPreEtiquetaDBTableView1->setAccessibleName(SemAcelerador(Caption()));
+    grdHistoricoDBTableView1->setAccessibleName(lblHistorico->text());
     for (auto [label, control] : {std::pair<QLabel*, QWidget*>{lblEmpresa, txtEmpresa},
                                   {lblData, txtData},
                                   {lblProduto, txtCodigo},
                                   {lblProduto, txtProduto},
                                   {lblLote, txtLote},
-                                  {lblPesoLimite, edtPesoLimite}})
+                                  {lblPesoLimite, edtPesoLimite},
+                                  {lblMotivo, edtMotivo}})
         control->setAccessibleName(SemAcelerador(label->text()));
 }
 
 void TF_SeparacaoLotesDetalhe::aplicaSomenteLeitura() {
     // Without the update right neither the limit nor the sample marks can be changed.
     edtPesoLimite->SetReadOnly(NO_Update);
+    edtMotivo->setReadOnly(NO_Update);
     grdPreEtiquetaDBTableView1->SetEditing(!NO_Update);
 }
 
@@ -214,20 +293,72 @@ void TF_SeparacaoLotesDetalhe::FormShow() {
     aplicaSomenteLeitura();
     // Who marks samples does not change while the form is up: read once per showing.
     usuario_ = session::UsuarioBanco();
+    // Every change starts without a reason.
+    edtMotivo->clear();
+    abreDetalhes();
+}
+
+void TF_SeparacaoLotesDetalhe::abreDetalhes() {
+    const double lote = MainTable->FieldByName(QStringLiteral("ID_LOTE_SEPARACAO")).AsFloat();
     Q_PreEtiqueta->Close();
-    Q_PreEtiqueta->ParamByName(QStringLiteral("ID_LOTE_SEPARACAO"))
-        .SetAsFloat(MainTable->FieldByName(QStringLiteral("ID_LOTE_SEPARACAO")).AsFloat());
+    Q_PreEtiqueta->ParamByName(QStringLiteral("ID_LOTE_SEPARACAO")).SetAsFloat(lote);
     Q_PreEtiqueta->Open();
+    Q_Historico->Close();
+    Q_Historico->ParamByName(QStringLiteral("ID_LOTE_SEPARACAO")).SetAsFloat(lote);
+    Q_Historico->Open();
     // Every row is read now (the footer totals need them anyway): a cursor left half-read keeps a
     // read snapshot of the database open, and a mark written on it after another workstation's
     // write would be refused as locked. The list's own cursor is finished for the same reason.
     Q_PreEtiqueta->RecordCount();
+    Q_Historico->RecordCount();
     MainTable->RecordCount();
+}
+
+void TF_SeparacaoLotesDetalhe::FormClose(ui::TCloseAction& Action) {
+    try {
+        framework::TF_DetailGrid5::FormClose(Action);
+    } catch (const data::ERecordChanged&) {
+        // Saving on the way out found the lot changed elsewhere: the form stays, read again.
+        Action = releLote() ? ui::caNone : ui::caHide;
+        avisaAlterado();
+    }
+}
+
+bool TF_SeparacaoLotesDetalhe::releLote() {
+    const QVariant digitado = MainTable->FieldByName(QStringLiteral("PESO_LIMITE_LOTE")).Value();
+    const QVariant lote = MainTable->FieldByName(QStringLiteral("ID_LOTE_SEPARACAO")).Value();
+    Cancela();
+    // The list's query again, with the values it was run with: the lot as it is now.
+    MainTable->Close();
+    MainTable->Open();
+    if (!MainTable->Locate(QStringLiteral("ID_LOTE_SEPARACAO"), lote)) {
+        // The lot left the list (another workstation changed what the list selects by).
+        return false;
+    }
+    Altera();
+    // The fields are those of the query opened again.
+    data::TField& limite = MainTable->FieldByName(QStringLiteral("PESO_LIMITE_LOTE"));
+    if (ArredondaPeso(limite.AsFloat()) != ArredondaPeso(digitado.toDouble()) ||
+        limite.IsNull() != !digitado.isValid())
+        limite.SetValue(digitado);
+    abreDetalhes();
+    return true;
+}
+
+void TF_SeparacaoLotesDetalhe::avisaAlterado() {
+    ui::MessageDlg(siLang_F_SeparacaoLotesDetalhe->GetText(QString::fromLatin1(IDS_REGISTRO_ALTERADO)),
+                   ui::mtInformation, {ui::mbOK});
+}
+
+void TF_SeparacaoLotesDetalhe::Q_HistoricoAfterOpen(data::TDataSet& DataSet) {
+    for (const char* weight : {"PESO_LIMITE_ANTERIOR", "PESO_LIMITE_NOVO", "PESO_PRODUZIDO"})
+        if (data::TField* field = DataSet.FindField(QString::fromLatin1(weight)))
+            field->DisplayFormat = kFormatoPeso;
 }
 
 void TF_SeparacaoLotesDetalhe::Q_PreEtiquetaAfterOpen(data::TDataSet& DataSet) {
     if (data::TField* peso = DataSet.FindField(QStringLiteral("PESO_LIQUIDO")))
-        peso->DisplayFormat = QStringLiteral("##,###,##0.000");
+        peso->DisplayFormat = kFormatoPeso;
     if (data::TField* amostra = DataSet.FindField(QStringLiteral("AMOSTRA")))
         amostra->OnChange = [this](data::TField&) { grdPreEtiquetaDBTableView1Column7PropertiesValidate(); };
 }
@@ -258,6 +389,16 @@ void TF_SeparacaoLotesDetalhe::Q_PreEtiquetaAfterPost(data::TDataSet& DataSet) {
     // database refuses goes back to what is stored, so the grid never shows it as written.
     try {
         DataSet.ApplyUpdates();
+    } catch (const data::ERecordChanged&) {
+        // Another workstation changed the pre-label first: it is shown as it is stored now.
+        const QVariant etiqueta = DataSet.FieldByName(QStringLiteral("ID_PRE_ETIQUETA")).Value();
+        DataSet.CancelUpdates();
+        DataSet.Close();
+        DataSet.Open();
+        DataSet.RecordCount();
+        DataSet.Locate(QStringLiteral("ID_PRE_ETIQUETA"), etiqueta);
+        avisaAlterado();
+        ui::Abort();
     } catch (...) {
         DataSet.CancelUpdates();
         throw;
@@ -270,6 +411,18 @@ void TF_SeparacaoLotesDetalhe::B_GravaClick() {
         Q_PreEtiqueta->Post();
     try {
         framework::TF_DetailGrid5::B_GravaClick();
+        edtMotivo->clear();
+    } catch (const data::ERecordChanged&) {
+        // Nothing was written: the lot as it is now, the typed limit still in the field.
+        const bool relido = releLote();
+        avisaAlterado();
+        if (!relido)
+            Close();
+        else if (isVisible() && !edtPesoLimite->isReadOnly()) {
+            edtPesoLimite->setFocus(Qt::OtherFocusReason);
+            edtPesoLimite->selectAll();
+        }
+        ui::Abort();
     } catch (...) {
         // A refused limit (empty, below the produced weight, unreadable) is typed again at once.
         if (isVisible() && !edtPesoLimite->isReadOnly()) {

@@ -1,12 +1,18 @@
 #pragma once
 // TF_SeparacaoLotesDetalhe (form F_SeparacaoLotesDetalhe, "Detalhes Lotes de Produção"): one lot of
 // the list with all its weighed pre-labels. The weight limit is typed into the list's own lot row and
-// saved by "Grava" in one transaction; each sample mark is written as soon as it is clicked.
+// saved by "Grava" in one transaction, with the reason typed in "Motivo"; each sample mark is written
+// as soon as it is clicked. Under the header the lot's weight-limit history, newest change first.
+//
+// A save or a mark writes only what it read: when another workstation changed the lot (or the
+// pre-label) in between, nothing is written, the user is told, and the form reads the lot again,
+// keeping the limit typed and the lot in edit.
 
 #include "C_DetailGrid5.h"
 #include "DBTables.h"
 
 #include <QLabel>
+#include <QLineEdit>
 
 namespace tavro::i18n {
 class TsiLang;
@@ -41,6 +47,14 @@ public:
     ui::TDBText* txtLote;
     QLabel* lblPesoLimite;
     ui::TDBEdit* edtPesoLimite;
+    QLabel* lblMotivo;
+    // The reason of the limit's change, saved with it (up to 200 characters); empty at every showing.
+    QLineEdit* edtMotivo;
+    QLabel* lblHistorico;
+    data::TQuery* Q_Historico;
+    data::TDataSource* dsHistorico;
+    QWidget* grdHistorico;
+    ui::TGridTableView* grdHistoricoDBTableView1;
     data::TQuery* Q_PreEtiqueta;
     data::TUpdateSQL* updPreEtiqueta;
     data::TDataSource* dsPreEtiqueta;
@@ -50,6 +64,7 @@ public:
 
     // --- handlers
     void Q_PreEtiquetaAfterOpen(data::TDataSet& DataSet);
+    void Q_HistoricoAfterOpen(data::TDataSet& DataSet);
     // The sample cell was changed: an automatic sample keeps its mark (message, edit cancelled).
     void grdPreEtiquetaDBTableView1Column7PropertiesValidate();
     void Q_PreEtiquetaBeforePost(data::TDataSet& DataSet);
@@ -58,10 +73,18 @@ public:
 
 protected:
     void FormShow() override;
+    void FormClose(ui::TCloseAction& Action) override;
 
 private:
+    // Reads the pre-labels and the history of the list's current lot.
+    void abreDetalhes();
+    // Another workstation saved the lot first: the lot read again, the typed limit kept in edit.
+    // False when the lot is no longer in the list (there is nothing left to edit).
+    bool releLote();
+    void avisaAlterado();
     void aplicaTextos();
     void aplicaSomenteLeitura();
+    TF_SeparacaoLotes* lista_;
     QString usuario_;
     bool validando_ = false;
     bool gravandoAmostra_ = false;

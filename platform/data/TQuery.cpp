@@ -203,14 +203,22 @@ void TQuery::applyChange(TUpdateKind kind, const std::vector<QVariant>& values,
         const bool useOld = field != nullptr;
         if (!field)
             field = FindField(name);
-        if (!field)
+        if (!field) {
+            if (const TParam* param = UpdateObject->Params.FindParam(name)) {
+                params.emplace_back(name.toStdString(), param->sqlValue());
+                continue;
+            }
             throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+        }
         const auto& source = useOld ? oldValues : values;
         const QVariant value =
             static_cast<std::size_t>(field->Index()) < source.size() ? source[field->Index()] : QVariant();
         params.emplace_back(name.toStdString(), toSqlValue(*field, value));
     }
     const int changed = connectedDatabase().connection().execute(text.toStdString(), params);
+    // No row as it was read: another workstation changed or deleted it in between.
+    if (changed == 0 && kind != TUpdateKind::ukInsert)
+        throw ERecordChanged();
     if (changed != 1)
         throw EDatabaseError(QStringLiteral("Update failed"));
 }

@@ -2,6 +2,21 @@
 
 namespace tavro::data {
 
+TUpdateSQL::TUpdateSQL(QObject* parent) : QObject(parent) {
+    for (TStrings* statement : {&ModifySQL, &InsertSQL, &DeleteSQL})
+        statement->OnChange = [this] { rebuildParams(); };
+}
+
+void TUpdateSQL::rebuildParams() {
+    QStringList names;
+    for (const TStrings* statement : {&ModifySQL, &InsertSQL, &DeleteSQL})
+        for (const QString& name : parseParameterNames(statement->Text()))
+            if (!name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive) &&
+                !names.contains(name, Qt::CaseInsensitive))
+                names << name;
+    Params.Rebuild(names);
+}
+
 bool isCommentOnly(const QString& sql) {
     QString rest;
     const qsizetype n = sql.size();
