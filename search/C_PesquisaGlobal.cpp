@@ -88,6 +88,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(ui::FormOwner* owner) : ui::TForm(owner) {
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setAccessibleName(QStringLiteral("Lista"));
     DBGrid1->SetDataSource(DataSource1);
+    widgets::AjustaColunasAoAbrir(DBGrid1);
     layout->addWidget(DBGrid1, 1);
 
     PopupMenu1 = new QMenu(this);

@@ -253,7 +253,7 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Open() {
         cxGrid1DBTableView1->SetColumnAutoWidth(ComboBox1->count() <= 3);
         cxGrid1DBTableView1->EndUpdate();
         if (ComboBox1->count() > 3)
-            cxGrid1DBTableView1->ApplyBestFit();
+            AjustaColunas();
         if (iSel >= 0 && iSel < ComboBox1->count())
             ComboBox1->removeItem(iSel);
 
@@ -397,8 +397,18 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick() {
     }
     Query->SQL.EndUpdate();
     Query->Open();
+    if (!cxGrid1DBTableView1->ColumnAutoWidth())
+        AjustaColunas();
     if (UmUnicoRegistro(*Query))
         B_OKClick();
+}
+
+void TF_PesquisaGlobal5Report::AjustaColunas() {
+    // The data columns; the check column keeps its own width.
+    auto* view = cxGrid1DBTableView1;
+    widgets::AjustaColunas(
+        view->Grid(), view->Model(), [view](int column, int width) { view->Columns(column).Width = width; },
+        1);
 }
 
 void TF_PesquisaGlobal5Report::cxGrid1DBTableView1DblClick() {

@@ -138,6 +138,8 @@ private:
     TModoLetra ModoLetra() const;
     // Sets SEL of every row the view shows: to 1, to 0, or to 1 - SEL.
     void MarcaTodos(int modo);
+    // Sizes the data columns to their titles and the values on the first screen.
+    void AjustaColunas();
     std::optional<QStringList> Resultado();
 };
 

@@ -64,6 +64,7 @@ TPesquisaPalavraBase::TPesquisaPalavraBase(ui::FormOwner* owner, const QStringLi
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setAccessibleName(QStringLiteral("Lista"));
     DBGrid1->SetDataSource(DataSource1);
+    widgets::AjustaColunasAoAbrir(DBGrid1);
     layout_->addWidget(DBGrid1, 1);
 
     PopupMenu1 = new QMenu(this);

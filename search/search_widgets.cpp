@@ -1,17 +1,23 @@
 #include "search_widgets.h"
 
+#include "grid_db_grid.h"
+#include "grid_model.h"
 #include "search_sql.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -20,6 +26,45 @@ namespace tavro::search::widgets {
 void SelecionaTexto(QLineEdit* edit) {
     edit->selectAll();
     QMetaObject::invokeMethod(edit, &QLineEdit::selectAll, Qt::QueuedConnection);
+}
+
+void AjustaColunas(QTableView* grid, ui::TGridDataModel* model, const std::function<void(int, int)>& keep,
+                   int firstColumn) {
+    // The grid spans its dialog's width: its room is the dialog's, known also before the dialog is
+    // first shown (when the grid itself is not laid out yet), less the frame, the row indicator and
+    // a vertical scroll bar. The first screen holds at most as many rows as the dialog is high.
+    const QWidget* window = grid->window();
+    const int frame = 2 * grid->frameWidth();
+    const int scrollBar = grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+    const int room = std::max(1, window->width() - frame - grid->verticalHeader()->width() - scrollBar);
+    const int rowHeight = std::max(1, grid->verticalHeader()->defaultSectionSize());
+    const int screen = window->height() / rowHeight + 1;
+    int rows = 0;
+    while (rows < screen && model->ensureRow(rows))
+        ++rows;
+    auto* view = static_cast<QAbstractItemView*>(grid);
+    const int gridLine = grid->showGrid() ? 1 : 0;
+    for (int c = firstColumn; c < model->columnCount(); ++c) {
+        if (grid->isColumnHidden(c))
+            continue;
+        int width = grid->horizontalHeader()->sectionSizeHint(c);
+        for (int r = 0; r < rows; ++r)
+            width = std::max(width, view->sizeHintForIndex(model->index(r, c)).width() + gridLine);
+        width = std::min(width, room);
+        grid->setColumnWidth(c, width);
+        keep(c, width);
+    }
+}
+
+void AjustaColunasAoAbrir(ui::TDBGrid* grid) {
+    // After the grid's own handling of the new rows, which makes its columns again when the fields
+    // change.
+    QObject::connect(grid->Model(), &QAbstractItemModel::modelReset, grid, [grid] {
+        AjustaColunas(grid, grid->Model(), [grid](int column, int width) {
+            if (column < grid->ColumnCount())
+                grid->Columns(column).Width = width;
+        });
+    });
 }
 
 QString semAtalho(const QString& caption) {
@@ -110,15 +155,26 @@ SearchPanel searchPanel(QWidget* parent, const QStringList& operadores) {
     p.ComboBox2 = new QComboBox(p.Panel1);
     p.ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
     p.ComboBox2->addItems(operadores);
+    // The choosers take the width the dialog gives them: a long column name never widens the
+    // dialog.
+    for (QComboBox* combo : {p.ComboBox1, p.ComboBox2}) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(combo == p.ComboBox1 ? 8 : 10);
+    }
     p.Label2 = label(p.Panel1, "Label2", QStringLiteral("Op&erador:"), p.ComboBox2);
+    // The choosers' drop-down lists carry their names too.
+    p.ComboBox1->view()->setAccessibleName(p.ComboBox1->accessibleName());
+    p.ComboBox2->view()->setAccessibleName(p.ComboBox2->accessibleName());
     p.Word_Search = new QLineEdit(p.Panel1);
     p.Word_Search->setObjectName(QStringLiteral("Word_Search"));
     p.Label3 = label(p.Panel1, "Label3", QStringLiteral("&Texto:"), p.Word_Search);
     p.GroupBox1 = new QGroupBox(p.Panel1);
     p.GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     p.GroupBox1->setAccessibleName(QStringLiteral("Letras"));
-    auto* radios = new QHBoxLayout(p.GroupBox1);
+    // The three modes one under the other, beside the two rows of choosers and text.
+    auto* radios = new QVBoxLayout(p.GroupBox1);
     radios->setContentsMargins(4, 0, 4, 0);
+    radios->setSpacing(0);
     p.RadioMaiuscula = radio(p.GroupBox1, "RadioMaiuscula", QStringLiteral("&Maiúsculas"));
     p.RadioMinuscula = radio(p.GroupBox1, "RadioMinuscula", QStringLiteral("Mi&núsculas"));
     p.RadioIdentico = radio(p.GroupBox1, "RadioIdentico", QStringLiteral("&Idêntico"));

@@ -7,6 +7,8 @@
 #include <QKeySequence>
 #include <QString>
 
+#include <functional>
+
 class QAction;
 class QComboBox;
 class QFrame;
@@ -16,8 +18,14 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QRadioButton;
+class QTableView;
 class QToolButton;
 class QWidget;
+
+namespace tavro::ui {
+class TDBGrid;
+class TGridDataModel;
+} // namespace tavro::ui
 
 namespace tavro::search::widgets {
 
@@ -58,6 +66,15 @@ TModoLetra modoLetra(const QRadioButton* minuscula, const QRadioButton* identico
 // Selects the whole text of an edit, now and again once the showing of its window is over (showing
 // a window makes its edit drop the selection afterwards).
 void SelecionaTexto(QLineEdit* edit);
+
+// Sizes every shown column of a grid, from `firstColumn` on, to its title and the widest of its
+// values on the grid's first screen of rows, each within the grid's width (a longer value is cut
+// rather than the dialog widened). `keep` receives each column's width, for the grid's own column
+// settings to keep it.
+void AjustaColunas(QTableView* grid, ui::TGridDataModel* model, const std::function<void(int, int)>& keep,
+                   int firstColumn = 0);
+// The same for a plain data grid, each time its rows are read anew (opened, searched, re-ordered).
+void AjustaColunasAoAbrir(ui::TDBGrid* grid);
 
 // A caption without its accelerator marks ("&Pesquisar" -> "Pesquisar").
 QString semAtalho(const QString& caption);
