@@ -1,5 +1,7 @@
 #include "safe_file.h"
 
+#include "si_lang.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -75,17 +77,29 @@ QString takeLastWriteFault() {
 }
 
 QString fileFaultText(int errorNumber) {
+    using i18n::ModuleText;
     switch (errorNumber) {
     case ENOSPC:
     case EDQUOT:
-        return QStringLiteral("disco cheio (%1)").arg(systemText(errorNumber));
+        return ModuleText({QStringLiteral("disco cheio (%1)"), QStringLiteral("disco lleno (%1)"),
+                           QStringLiteral("disk full (%1)")})
+            .arg(systemText(errorNumber));
     case EFBIG:
-        return QStringLiteral("arquivo maior que o limite permitido (%1)").arg(systemText(errorNumber));
+        return ModuleText({QStringLiteral("arquivo maior que o limite permitido (%1)"),
+                           QStringLiteral("archivo mayor que el límite permitido (%1)"),
+                           QStringLiteral("file larger than the limit allowed (%1)")})
+            .arg(systemText(errorNumber));
     case EROFS:
-        return QStringLiteral("disco somente para leitura (%1)").arg(systemText(errorNumber));
+        return ModuleText({QStringLiteral("disco somente para leitura (%1)"),
+                           QStringLiteral("disco solo para lectura (%1)"),
+                           QStringLiteral("read-only disk (%1)")})
+            .arg(systemText(errorNumber));
     case EACCES:
     case EPERM:
-        return QStringLiteral("sem permissão de escrita (%1)").arg(systemText(errorNumber));
+        return ModuleText({QStringLiteral("sem permissão de escrita (%1)"),
+                           QStringLiteral("sin permiso de escritura (%1)"),
+                           QStringLiteral("no write permission (%1)")})
+            .arg(systemText(errorNumber));
     default:
         return systemText(errorNumber);
     }

@@ -1,5 +1,7 @@
 #include "sqlite_db.h"
 
+#include "si_lang.h"
+
 #include "translate_syntax.h"
 
 #include <sqlite3.h>
@@ -27,9 +29,19 @@ std::string errorMessage(int rc, const char* message) {
     case SQLITE_AUTH:
         return "ORA-01031: insufficient privileges";
     case SQLITE_FULL:
-        return "disco cheio (" + own + ")";
+        return i18n::ModuleText({QStringLiteral("disco cheio"), QStringLiteral("disco lleno"),
+                                 QStringLiteral("disk full")})
+                   .toStdString() +
+               " (" + own + ")";
     case SQLITE_READONLY:
-        return "o banco de dados está aberto somente para leitura: nada pode ser gravado (" + own + ")";
+        return i18n::ModuleText(
+                   {QStringLiteral(
+                        "o banco de dados está aberto somente para leitura: nada pode ser gravado"),
+                    QStringLiteral(
+                        "la base de datos está abierta solo para lectura: no se puede grabar nada"),
+                    QStringLiteral("the database is open read-only: nothing can be saved")})
+                   .toStdString() +
+               " (" + own + ")";
     default:
         return own;
     }

@@ -3,6 +3,7 @@
 // through every failure byte for byte, with no temporary file left beside it.
 
 #include "safe_file.h"
+#include "si_lang.h"
 
 #include <QDir>
 #include <QFile>
@@ -167,3 +168,26 @@ TEST(SafeFile, NewFilesTakeTheGivenPermissionsAndOwnerOnlyFilesStaySo) {
 }
 
 } // namespace
+
+// The cause is told in the module's language, the system's own words after it.
+TEST(SafeFile, TheCauseFollowsTheModulesLanguage) {
+    tavro::i18n::TsiLangDispatcher dispatcher;
+    const struct {
+        int language;
+        int error;
+        const char* start;
+    } cases[] = {
+        {tavro::i18n::langPortuguese, ENOSPC, "disco cheio ("},
+        {tavro::i18n::langSpanish, ENOSPC, "disco lleno ("},
+        {tavro::i18n::langEnglish, ENOSPC, "disk full ("},
+        {tavro::i18n::langEnglish, EROFS, "read-only disk ("},
+        {tavro::i18n::langSpanish, EACCES, "sin permiso de escritura ("},
+    };
+    for (const auto& c : cases) {
+        dispatcher.setActiveLanguage(c.language);
+        const QString text = tavro::data::fileFaultText(c.error);
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.start))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral(")")));
+    }
+    dispatcher.setActiveLanguage(tavro::i18n::langPortuguese);
+}
