@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <map>
 #include <memory>
 
@@ -41,6 +43,12 @@ protected:
         view.reset();
         query.Close();
         database.DetachHandle();
+    }
+
+    void adminExec(const std::string& sql) {
+        char* error = nullptr;
+        ASSERT_EQ(sqlite3_exec(host.admin(), sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+            << (error ? error : "");
     }
 
     void numbers(int count) {
@@ -467,12 +475,13 @@ TEST_F(GridTest, HeaderClickReportsTheSortOrderBeforeTurningIt) {
 
 TEST_F(GridTest, HeaderClickSortsTheRowsByTheFieldsValue) {
     // Texts with accents and capitals, nulls, numbers that sort otherwise as texts, a date in
-    // another year that sorts otherwise as text.
-    connection.exec("UPDATE \"TAVRO_PCP.LOTE_SEPARACAO\" SET USUARIO_ALTERACAO_PESO = CASE ID_LOTE_SEPARACAO "
-                    "WHEN 1000 THEN 'Zeca' WHEN 1001 THEN 'Érico' WHEN 1003 THEN 'ana' WHEN 1004 THEN "
-                    "'Bruno' END");
-    connection.exec("UPDATE \"TAVRO_PCP.LOTE_SEPARACAO\" SET DATA_LOTE = '2027-01-02 00:00:00' "
-                    "WHERE ID_LOTE_SEPARACAO = 1004");
+    // another year that sorts otherwise as text. Written by the administrator: a user's own
+    // change of a stamp is set back by the database.
+    adminExec("UPDATE \"TAVRO_PCP.LOTE_SEPARACAO\" SET USUARIO_ALTERACAO_PESO = CASE ID_LOTE_SEPARACAO "
+              "WHEN 1000 THEN 'Zeca' WHEN 1001 THEN 'Érico' WHEN 1003 THEN 'ana' WHEN 1004 THEN "
+              "'Bruno' END");
+    adminExec("UPDATE \"TAVRO_PCP.LOTE_SEPARACAO\" SET DATA_LOTE = '2027-01-02 00:00:00' "
+              "WHERE ID_LOTE_SEPARACAO = 1004");
     query.SQL.SetText(
         "select l.id_lote_separacao, l.usuario_alteracao_peso, l.peso_limite_lote, l.data_lote\n"
         "from tavro_pcp.lote_separacao l order by l.id_lote_separacao");
