@@ -185,16 +185,11 @@ void TField::SetAsVariant(const Variant& value) {
 
 QString TField::EditText() const {
     const QVariant value = Value();
-    if (!value.isValid())
-        return {};
-    switch (type_) {
-    case TFieldType::ftFloat:
-    case TFieldType::ftSmallint:
-    case TFieldType::ftInteger:
-        return EditFormat.isEmpty() ? AsString() : formatFloat(EditFormat, value.toDouble());
-    default:
-        return AsString();
-    }
+    const bool number =
+        type_ == TFieldType::ftFloat || type_ == TFieldType::ftSmallint || type_ == TFieldType::ftInteger;
+    if (value.isValid() && number && !EditFormat.isEmpty())
+        return formatFloat(EditFormat, value.toDouble());
+    return value.isValid() ? AsString() : QString();
 }
 
 QString TField::DisplayText() const {

@@ -141,6 +141,27 @@ bool TFieldDataLink::Editing() const {
     return ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
 }
 
+bool TFieldDataLink::EditKeepingText(QLineEdit& edit, bool& showing, const std::function<void()>& showField) {
+    if (Editing())
+        return true;
+    const QString text = edit.text();
+    const int cursor = edit.cursorPosition();
+    try {
+        if (!Edit()) {
+            showField();
+            return false;
+        }
+    } catch (...) {
+        showField();
+        throw;
+    }
+    showing = true;
+    edit.setText(text);
+    edit.setCursorPosition(cursor);
+    showing = false;
+    return true;
+}
+
 bool TFieldDataLink::Edit() {
     if (!CanModify())
         return false;
@@ -194,23 +215,9 @@ void TDBEdit::typed() {
     if (showing_ || !link_.DataSource())
         return;
     modified_ = true;
-    if (!link_.Editing()) {
-        const QString text = this->text();
-        try {
-            if (!link_.Edit()) {
-                showField();
-                return;
-            }
-        } catch (...) {
-            showField();
-            throw;
-        }
-        // Entering edit shows the field again: the typed text stays.
-        showing_ = true;
-        setText(text);
-        showing_ = false;
-        modified_ = true;
-    }
+    if (!link_.EditKeepingText(*this, showing_, [this] { showField(); }))
+        return;
+    modified_ = true;
 }
 
 void TDBEdit::UpdateRecord() {

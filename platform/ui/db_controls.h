@@ -55,6 +55,11 @@ public:
     // Puts the dataset into edit when it is browsing; false when the field cannot be changed.
     bool Edit();
     bool Editing() const;
+    // Puts the dataset into edit for text being typed into `edit`; entering edit shows the field
+    // again, so the typed text and the cursor are put back (with `showing` set, as the control's
+    // own display). False when the field cannot be changed; `showField` then shows it again. An
+    // error entering edit shows the field again and goes on.
+    bool EditKeepingText(QLineEdit& edit, bool& showing, const std::function<void()>& showField);
 
 signals:
     // The control shows the field's value again.

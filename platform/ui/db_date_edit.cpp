@@ -148,24 +148,8 @@ void TDBDateEdit::setUserDate(const QDate& date) {
 void TDBDateEdit::typed() {
     if (showing_)
         return;
-    if (link_.DataSource() && !link_.Editing()) {
-        const QString text = this->text();
-        const int cursor = cursorPosition();
-        try {
-            if (!link_.Edit()) {
-                showField();
-                return;
-            }
-        } catch (...) {
-            showField();
-            throw;
-        }
-        // Entering edit shows the field again: the typed text stays.
-        showing_ = true;
-        setText(text);
-        setCursorPosition(cursor);
-        showing_ = false;
-    }
+    if (link_.DataSource() && !link_.EditKeepingText(*this, showing_, [this] { showField(); }))
+        return;
     typed_ = true;
 }
 
