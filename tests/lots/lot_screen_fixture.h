@@ -39,6 +39,30 @@ inline void typeInto(QWidget* w, const QString& text) {
     }
 }
 
+// Opens the lot's detail from the list with "Altera" and runs `act` while it is up; closes it
+// afterwards, dropping what is unsaved, if `act` left it open. A form that is closing has its modal
+// result set (it disappears once its showing ends).
+inline void withLotDetail(lots::TF_SeparacaoLotes* list, int lot,
+                          const std::function<void(lots::TF_SeparacaoLotesDetalhe*)>& act) {
+    ASSERT_TRUE(list->MainTable->Locate(QStringLiteral("ID_LOTE_SEPARACAO"), double(lot))) << lot;
+    ui::testing::whileModal([&](QWidget* w) {
+        auto* detail = qobject_cast<lots::TF_SeparacaoLotesDetalhe*>(w);
+        ASSERT_NE(detail, nullptr);
+        // The detail is the active window, as on a desktop: its first field has the focus.
+        if (QApplication::activeWindow() != detail)
+            QApplication::setActiveWindow(detail);
+        EXPECT_EQ(QApplication::activeWindow(), detail);
+        act(detail);
+        // Still open: what is left unsaved is dropped, so that closing asks nothing.
+        if (detail->ModalResult() == ui::mrNone) {
+            if (detail->MainTable->State() != data::TDataSetState::dsBrowse)
+                detail->Cancela();
+            detail->Close();
+        }
+    });
+    list->B_Altera->click();
+}
+
 class LotScreenTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
@@ -78,28 +102,9 @@ protected:
         return lots::F_SeparacaoLotes;
     }
 
-    // Opens the lot's detail from the list with "Altera" and runs `act` while it is up; closes it
-    // afterwards, dropping what is unsaved, if `act` left it open. A form that is closing has its
-    // modal result set (it disappears once its showing ends).
     void withDetail(lots::TF_SeparacaoLotes* list, int lot,
                     const std::function<void(lots::TF_SeparacaoLotesDetalhe*)>& act) {
-        ASSERT_TRUE(list->MainTable->Locate(QStringLiteral("ID_LOTE_SEPARACAO"), double(lot))) << lot;
-        ui::testing::whileModal([&](QWidget* w) {
-            auto* detail = qobject_cast<lots::TF_SeparacaoLotesDetalhe*>(w);
-            ASSERT_NE(detail, nullptr);
-            // The detail is the active window, as on a desktop: its first field has the focus.
-            if (QApplication::activeWindow() != detail)
-                QApplication::setActiveWindow(detail);
-            EXPECT_EQ(QApplication::activeWindow(), detail);
-            act(detail);
-            // Still open: what is left unsaved is dropped, so that closing asks nothing.
-            if (detail->ModalResult() == ui::mrNone) {
-                if (detail->MainTable->State() != data::TDataSetState::dsBrowse)
-                    detail->Cancela();
-                detail->Close();
-            }
-        });
-        list->B_Altera->click();
+        withLotDetail(list, lot, act);
         EXPECT_EQ(ui::testing::pendingModalActions(), 0u);
     }
 

@@ -44,27 +44,10 @@ void rendezvous(const QString& dir, bool leader) {
     }
 }
 
-// Runs `act` on the lot's detail, opened from the list with "Altera"; closes it afterwards,
-// dropping what is unsaved, when `act` left it open.
-void withDetail(lots::TF_SeparacaoLotes* list, int lot, const std::function<void(Detalhe*)>& act) {
-    ASSERT_TRUE(list->MainTable->Locate(QStringLiteral("ID_LOTE_SEPARACAO"), double(lot))) << lot;
-    ui::testing::whileModal([&](QWidget* w) {
-        auto* detail = qobject_cast<Detalhe*>(w);
-        ASSERT_NE(detail, nullptr);
-        act(detail);
-        if (detail->ModalResult() == ui::mrNone) {
-            if (detail->MainTable->State() != data::TDataSetState::dsBrowse)
-                detail->Cancela();
-            detail->Close();
-        }
-    });
-    list->B_Altera->click();
-}
-
 // Types the limit into the lot's detail and saves it: true when the detail closed saved.
 bool saveLimit(lots::TF_SeparacaoLotes* list, int lot, const QString& limit) {
     bool saved = false;
-    withDetail(list, lot, [&](Detalhe* detail) {
+    test::withLotDetail(list, lot, [&](Detalhe* detail) {
         detail->edtPesoLimite->selectAll();
         test::typeInto(detail->edtPesoLimite, limit);
         detail->B_Grava->click();
@@ -76,7 +59,7 @@ bool saveLimit(lots::TF_SeparacaoLotes* list, int lot, const QString& limit) {
 // Marks every other pre-label of lot 1001 (those whose row has the given parity), one click at a
 // time, starting with the other workstation.
 void markHalf(lots::TF_SeparacaoLotes* list, int parity, const QString& dir, bool leader) {
-    withDetail(list, 1001, [&](Detalhe* detail) {
+    test::withLotDetail(list, 1001, [&](Detalhe* detail) {
         ui::TGridTableView* grid = detail->grdPreEtiquetaDBTableView1;
         ui::TGridColumn& amostra = *grid->ColumnByFieldName(QStringLiteral("AMOSTRA"));
         rendezvous(dir, leader);
@@ -166,7 +149,7 @@ TEST_P(TwoWorkstations, MarkingSamplesOfOneLotAtOnceLosesNoMark) {
     list->B_Localiza->click();
     ASSERT_TRUE(list->MainTable->Locate(QStringLiteral("ID_LOTE_SEPARACAO"), 1001.0));
     EXPECT_EQ(list->MainTable->FieldByName(QStringLiteral("TOTAL_AMOSTRAS_GERADAS")).AsInteger(), kLabels);
-    withDetail(list, 1001, [&](Detalhe* detail) {
+    test::withLotDetail(list, 1001, [&](Detalhe* detail) {
         ui::TGridTableView* grid = detail->grdPreEtiquetaDBTableView1;
         EXPECT_EQ(grid->FooterText(*grid->ColumnByFieldName(QStringLiteral("AMOSTRA"))),
                   QString::number(kLabels));
@@ -201,7 +184,7 @@ TEST_P(TwoWorkstations, ASaveWaitingForTheOtherWorkstationGetsTheLockMessage) {
     auto* list = showList();
     QString shown;
     bool stillEditing = false;
-    withDetail(list, 1000, [&](Detalhe* detail) {
+    test::withLotDetail(list, 1000, [&](Detalhe* detail) {
         detail->edtPesoLimite->selectAll();
         test::typeInto(detail->edtPesoLimite, QStringLiteral("1200"));
         ui::testing::whileModal([&](QWidget* w) {
@@ -278,7 +261,7 @@ TEST(SecondWorkstation, DISABLED_Works) {
     } else if (task == QLatin1String("limits")) {
         changeLimits(list, 1001, 600, dir, false);
     } else if (task == QLatin1String("killed")) {
-        withDetail(list, 1001, [&](Detalhe* detail) {
+        test::withLotDetail(list, 1001, [&](Detalhe* detail) {
             detail->edtPesoLimite->selectAll();
             test::typeInto(detail->edtPesoLimite, QStringLiteral("999"));
             // Called between the lot's update and the commit.
