@@ -15,8 +15,24 @@ namespace tavro::hostdb {
 
 namespace {
 
-// The triggers with each "{ONLY_ROUNDING table}" and "{PRE_LABEL_COMPANY OLD|NEW}" replaced by its
-// condition or checks.
+// ORA-20103 when `guard` holds and one of the companies (a select of EMPRESA_VERIFICADA values) is
+// not one the session's user may work for. Written out in the trigger rather than called, so that
+// SQLite compiles it once with the statement: an update of a lot or a pre-label checks its
+// companies without preparing a statement of its own. The administrator, and a user without a row
+// in TAVRO.USUARIO, hold every company (as for tavro_require_right).
+std::string requireCompanyStatement(const std::string& guard, const std::string& companies) {
+    return "SELECT RAISE(ABORT, 'ORA-20103: Atenção! Usuário sem permissão para alterar registros desta "
+           "empresa!') WHERE (" +
+           guard +
+           ") AND tavro_lot_rules_apply() AND EXISTS (SELECT 1 FROM \"TAVRO.USUARIO\" WHERE USUARIO = "
+           "ora_user()) AND EXISTS (SELECT 1 FROM (" +
+           companies +
+           ") WHERE EMPRESA_VERIFICADA IS NOT NULL AND NOT EXISTS (SELECT 1 FROM \"TAVRO.USUARIO_EMPRESA\" "
+           "WHERE USUARIO = ora_user() AND CODIGO_EMPRESA = EMPRESA_VERIFICADA));";
+}
+
+// The triggers with each "{ONLY_ROUNDING table}", "{PRE_LABEL_COMPANY OLD|NEW}" and
+// "{REQUIRE_COMPANY guard # company | company ...}" replaced by its condition, checks or statement.
 std::string withConditions(sqlite3* db, std::string sql) {
     const std::string rounding = "{ONLY_ROUNDING ";
     for (std::size_t at = sql.find(rounding); at != std::string::npos; at = sql.find(rounding, at)) {
@@ -38,6 +54,25 @@ std::string withConditions(sqlite3* db, std::string sql) {
                                    row + ".ID_LOTE_SEPARACAO))";
         sql.replace(at, end - at + 1, checks);
         at += checks.size();
+    }
+    const std::string require = "{REQUIRE_COMPANY ";
+    for (std::size_t at = sql.find(require); at != std::string::npos; at = sql.find(require, at)) {
+        const std::size_t end = sql.find('}', at);
+        const std::string body = sql.substr(at + require.size(), end - at - require.size());
+        const std::size_t hash = body.find(" # ");
+        std::string companies;
+        for (std::size_t from = hash + 3;;) {
+            const std::size_t bar = body.find(" | ", from);
+            companies += (companies.empty() ? "SELECT " : " UNION ALL SELECT ") +
+                         body.substr(from, bar == std::string::npos ? std::string::npos : bar - from) +
+                         " AS EMPRESA_VERIFICADA";
+            if (bar == std::string::npos)
+                break;
+            from = bar + 3;
+        }
+        const std::string check = requireCompanyStatement(body.substr(0, hash), companies);
+        sql.replace(at, end - at + 1, check);
+        at += check.size();
     }
     return sql;
 }

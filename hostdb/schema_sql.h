@@ -212,15 +212,16 @@ CREATE INDEX "TAVRO_MAT.IDX_ENDERECO_ALMOXARIFADO_CAMARA" ON "TAVRO_MAT.ENDERECO
 // that only rounds numbers to their column's scale, as the value rules do after a write, needs
 // none; "{ONLY_ROUNDING table}" stands for that condition), and only for the companies the user may
 // work for (a pre-label belongs to the company of its production table and of its lot;
-// "{PRE_LABEL_COMPANY OLD|NEW}" stands for those two checks). A closed
+// "{PRE_LABEL_COMPANY OLD|NEW}" stands for those two checks, "{REQUIRE_COMPANY guard # companies}"
+// for the same check written out in SQL, which the updates use). A closed
 // lot was already posted to the accounts: when its company posts online, changing its weight limit
 // is rejected by the accounting integration, which records why.
 inline constexpr const char* kTriggers = R"SQL(
 CREATE TRIGGER "TAVRO_PCP.TRG_LOTE_SEPARACAO_BU" BEFORE UPDATE ON "TAVRO_PCP.LOTE_SEPARACAO"
 WHEN NOT ({ONLY_ROUNDING TAVRO_PCP.LOTE_SEPARACAO})
 BEGIN
-    SELECT tavro_require_right('UPDATE'), tavro_require_company(OLD.CODIGO_EMPRESA),
-           tavro_require_company(NEW.CODIGO_EMPRESA);
+    SELECT tavro_require_right('UPDATE');
+    {REQUIRE_COMPANY 1 # OLD.CODIGO_EMPRESA | NEW.CODIGO_EMPRESA}
 END;
 CREATE TRIGGER "TAVRO_PCP.TRG_LOTE_SEPARACAO_BD" BEFORE DELETE ON "TAVRO_PCP.LOTE_SEPARACAO"
 BEGIN
@@ -239,9 +240,9 @@ END;
 CREATE TRIGGER "TAVRO_PCP.TRG_PRE_ETIQUETA_BU" BEFORE UPDATE ON "TAVRO_PCP.PRE_ETIQUETA"
 WHEN NOT ({ONLY_ROUNDING TAVRO_PCP.PRE_ETIQUETA})
 BEGIN
-    SELECT tavro_require_right('UPDATE'), {PRE_LABEL_COMPANY OLD};
-    SELECT {PRE_LABEL_COMPANY NEW}
-     WHERE NEW.ID_TABELA_PCP IS NOT OLD.ID_TABELA_PCP OR NEW.ID_LOTE_SEPARACAO IS NOT OLD.ID_LOTE_SEPARACAO;
+    SELECT tavro_require_right('UPDATE');
+    {REQUIRE_COMPANY 1 # (SELECT CODIGO_EMPRESA FROM "TAVRO_PCP.TABELA_PCP" WHERE ID_TABELA_PCP = OLD.ID_TABELA_PCP) | (SELECT CODIGO_EMPRESA FROM "TAVRO_PCP.LOTE_SEPARACAO" WHERE ID_LOTE_SEPARACAO = OLD.ID_LOTE_SEPARACAO)}
+    {REQUIRE_COMPANY NEW.ID_TABELA_PCP IS NOT OLD.ID_TABELA_PCP OR NEW.ID_LOTE_SEPARACAO IS NOT OLD.ID_LOTE_SEPARACAO # (SELECT CODIGO_EMPRESA FROM "TAVRO_PCP.TABELA_PCP" WHERE ID_TABELA_PCP = NEW.ID_TABELA_PCP) | (SELECT CODIGO_EMPRESA FROM "TAVRO_PCP.LOTE_SEPARACAO" WHERE ID_LOTE_SEPARACAO = NEW.ID_LOTE_SEPARACAO)}
 END;
 CREATE TRIGGER "TAVRO_PCP.TRG_PRE_ETIQUETA_BD" BEFORE DELETE ON "TAVRO_PCP.PRE_ETIQUETA"
 BEGIN
@@ -298,7 +299,9 @@ CREATE INDEX IF NOT EXISTS "TAVRO_PCP.IDX_LOTE_SEPARACAO_HISTORICO_DATA"
 //     server clock, set here when the stamped value changes and kept as they were otherwise.
 // Every change of a weight limit (the administrator's too) adds a row to the history, with the
 // reason written in MOTIVO_ALTERACAO_PESO; the reason is then cleared, so that it never outlives
-// the change it explains.
+// the change it explains. The row is written a second time only where the stamps or the reason
+// need it: a client that wrote the session's user and the server's time (as the screens do) costs
+// no second write.
 inline constexpr const char* kLotRuleTriggers = R"SQL(
 CREATE TRIGGER "TAVRO_PCP.TRG_LOTE_SEPARACAO_PESO_BU" BEFORE UPDATE OF PESO_LIMITE_LOTE ON "TAVRO_PCP.LOTE_SEPARACAO"
 WHEN round(NEW.PESO_LIMITE_LOTE, 3) IS NOT round(OLD.PESO_LIMITE_LOTE, 3)
@@ -332,7 +335,15 @@ BEGIN
                     WHEN round(NEW.PESO_LIMITE_LOTE, 3) IS NOT round(OLD.PESO_LIMITE_LOTE, 3) THEN ora_sysdate()
                     ELSE OLD.DATA_ALTERACAO_PESO END,
            MOTIVO_ALTERACAO_PESO = NULL
-     WHERE ID_LOTE_SEPARACAO = NEW.ID_LOTE_SEPARACAO;
+     WHERE ID_LOTE_SEPARACAO = NEW.ID_LOTE_SEPARACAO
+       AND (NEW.MOTIVO_ALTERACAO_PESO IS NOT NULL
+            OR (tavro_lot_rules_apply()
+                AND (NEW.USUARIO_ALTERACAO_PESO IS NOT
+                         CASE WHEN round(NEW.PESO_LIMITE_LOTE, 3) IS NOT round(OLD.PESO_LIMITE_LOTE, 3)
+                              THEN ora_user() ELSE OLD.USUARIO_ALTERACAO_PESO END
+                     OR NEW.DATA_ALTERACAO_PESO IS NOT
+                         CASE WHEN round(NEW.PESO_LIMITE_LOTE, 3) IS NOT round(OLD.PESO_LIMITE_LOTE, 3)
+                              THEN ora_sysdate() ELSE OLD.DATA_ALTERACAO_PESO END)));
 END;
 CREATE TRIGGER "TAVRO_PCP.TRG_PRE_ETIQUETA_AMOSTRA_BU" BEFORE UPDATE OF AMOSTRA, AMOSTRA_AUTOMATICA ON "TAVRO_PCP.PRE_ETIQUETA"
 WHEN OLD.AMOSTRA_AUTOMATICA = 1 AND OLD.AMOSTRA = 'S'
@@ -343,9 +354,11 @@ BEGIN
 END;
 CREATE TRIGGER "TAVRO_PCP.TRG_PRE_ETIQUETA_AMOSTRA_AU" AFTER UPDATE OF AMOSTRA, USER_SEPARACAO_AMOSTRA,
     DATA_SEPARACAO_AMOSTRA ON "TAVRO_PCP.PRE_ETIQUETA"
-WHEN (NEW.AMOSTRA IS NOT OLD.AMOSTRA OR NEW.USER_SEPARACAO_AMOSTRA IS NOT OLD.USER_SEPARACAO_AMOSTRA
-      OR NEW.DATA_SEPARACAO_AMOSTRA IS NOT OLD.DATA_SEPARACAO_AMOSTRA)
- AND tavro_lot_rules_apply()
+WHEN tavro_lot_rules_apply()
+ AND (NEW.USER_SEPARACAO_AMOSTRA IS NOT CASE WHEN NEW.AMOSTRA IS OLD.AMOSTRA THEN OLD.USER_SEPARACAO_AMOSTRA
+                                             WHEN NEW.AMOSTRA = 'S' THEN ora_user() END
+      OR NEW.DATA_SEPARACAO_AMOSTRA IS NOT CASE WHEN NEW.AMOSTRA IS OLD.AMOSTRA THEN OLD.DATA_SEPARACAO_AMOSTRA
+                                                WHEN NEW.AMOSTRA = 'S' THEN ora_sysdate() END)
 BEGIN
     UPDATE "TAVRO_PCP.PRE_ETIQUETA"
        SET USER_SEPARACAO_AMOSTRA = CASE WHEN NEW.AMOSTRA IS OLD.AMOSTRA THEN OLD.USER_SEPARACAO_AMOSTRA

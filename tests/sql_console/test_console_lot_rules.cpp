@@ -112,6 +112,9 @@ TEST_P(ConsoleLotRules, EachRuleIsRefusedWithItsWordingAndNothingChanges) {
         {"a lot moved to another company",
          "update tavro_pcp.lote_separacao set codigo_empresa = 2 where id_lote_separacao = 1004",
          "SELECT CODIGO_EMPRESA" + kLot + "1004", kCompany},
+        {"a pre-label moved to a lot of another company",
+         "update tavro_pcp.pre_etiqueta set id_lote_separacao = 1003 where id_pre_etiqueta = 9002",
+         "SELECT ID_LOTE_SEPARACAO" + kLabel + "9002", kCompany},
         {"a lot of another company deleted", "delete tavro_pcp.lote_separacao where id_lote_separacao = 1003",
          "SELECT count(*) FROM TAVRO_PCP.LOTE_SEPARACAO", kCompany},
     };
