@@ -1116,6 +1116,28 @@ void validateDemoOptions(const DemoOptions& options) {
         throw std::invalid_argument("demonstration lots, pre-labels per lot and lots per day out of range");
 }
 
+namespace {
+
+// The weight-limit history of the demonstration: each lot whose limit was changed (its stamps set)
+// has the change that set them, from a limit a little above or below the present one, with the
+// produced weight of that moment, a workstation and mostly a reason.
+constexpr const char* kDemoLimitHistory = R"SQL(
+INSERT INTO "TAVRO_PCP.LOTE_SEPARACAO_HISTORICO" (ID_HISTORICO, ID_LOTE_SEPARACAO, PESO_LIMITE_ANTERIOR,
+    PESO_LIMITE_NOVO, PESO_PRODUZIDO, USUARIO, ESTACAO, DATA_ALTERACAO, MOTIVO)
+SELECT row_number() OVER (ORDER BY DATA_ALTERACAO_PESO, ID_LOTE_SEPARACAO), ID_LOTE_SEPARACAO,
+       max(PESO_LIMITE_LOTE + CASE ID_LOTE_SEPARACAO % 4 WHEN 0 THEN -100 WHEN 1 THEN 50 WHEN 2 THEN -50
+                                                          ELSE 150 END, 0),
+       PESO_LIMITE_LOTE, round(min(PESO_PRODUZIDO, PESO_LIMITE_LOTE) * 0.6, 3), USUARIO_ALTERACAO_PESO,
+       'PCP-0' || (ID_LOTE_SEPARACAO % 3 + 1), DATA_ALTERACAO_PESO,
+       CASE ID_LOTE_SEPARACAO % 4 WHEN 0 THEN 'Pedido do cliente ampliado'
+                                  WHEN 1 THEN 'Ajuste à carga do contêiner'
+                                  WHEN 2 THEN 'Correção de digitação' END
+  FROM "TAVRO_PCP.LOTE_SEPARACAO"
+ WHERE USUARIO_ALTERACAO_PESO IS NOT NULL AND DATA_ALTERACAO_PESO IS NOT NULL
+)SQL";
+
+} // namespace
+
 DemoSummary generateDemo(sqlite3* adminDb, const DemoOptions& options) {
     validateDemoOptions(options);
     if (sessionUser(adminDb) != "SYS")
@@ -1139,6 +1161,7 @@ DemoSummary generateDemo(sqlite3* adminDb, const DemoOptions& options) {
         data::Connection::borrow(adminDb).exec(schema_sql::kDropInsertRightTriggers);
         dropInsertValueRules(adminDb); // the generator writes grams as kilograms of three decimals
         summary = Generator(adminDb, options).run();
+        data::Connection::borrow(adminDb).exec(kDemoLimitHistory);
         createInsertValueRules(adminDb);
         data::Connection::borrow(adminDb).exec(schema_sql::kInsertRightTriggers);
         transaction.commit();

@@ -74,12 +74,19 @@ DemoOptions optionsFor(std::uint64_t seed) {
 }
 
 const std::vector<std::string> kBusinessTables = {
-    "TAVRO_FIS.EMPRESA",        "TAVRO_VEN.PRODUTO",
-    "TAVRO_PEC.DESTINO_ABATE",  "TAVRO_VEN.ORDEM_VENDA",
-    "TAVRO_PCP.TABELA_PCP",     "TAVRO_PCP.ITEM_TABELA_PCP",
-    "TAVRO_MAT.CAMARA",         "TAVRO_MAT.ENDERECO_ALMOXARIFADO",
-    "TAVRO_PCP.LOTE_SEPARACAO", "TAVRO_PCP.PRE_ETIQUETA",
-    "TAVRO_PCP.LOTE_ENTRADA",   "TAVRO_PCP.PRODUCAO_AUTOMATICA",
+    "TAVRO_FIS.EMPRESA",
+    "TAVRO_VEN.PRODUTO",
+    "TAVRO_PEC.DESTINO_ABATE",
+    "TAVRO_VEN.ORDEM_VENDA",
+    "TAVRO_PCP.TABELA_PCP",
+    "TAVRO_PCP.ITEM_TABELA_PCP",
+    "TAVRO_MAT.CAMARA",
+    "TAVRO_MAT.ENDERECO_ALMOXARIFADO",
+    "TAVRO_PCP.LOTE_SEPARACAO",
+    "TAVRO_PCP.PRE_ETIQUETA",
+    "TAVRO_PCP.LOTE_ENTRADA",
+    "TAVRO_PCP.PRODUCAO_AUTOMATICA",
+    "TAVRO_PCP.LOTE_SEPARACAO_HISTORICO",
 };
 
 // A digest of every row of every business table, in key order, values with their types.
@@ -247,6 +254,30 @@ TEST_F(DemoDataTest, EveryReferenceHolds) {
             '[12][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]')"},
     };
     for (const auto& [what, sql] : strays)
+        EXPECT_EQ(integer(db(), sql), 0) << what;
+}
+
+TEST_F(DemoDataTest, EveryCompanyHasPastWeightLimitChangesThatAgreeWithTheirLots) {
+    EXPECT_EQ(integer(db(), R"(SELECT count(*) FROM "TAVRO_FIS.EMPRESA" E WHERE (SELECT count(*)
+                FROM "TAVRO_PCP.LOTE_SEPARACAO_HISTORICO" H JOIN "TAVRO_PCP.LOTE_SEPARACAO" L
+                  ON L.ID_LOTE_SEPARACAO = H.ID_LOTE_SEPARACAO WHERE L.CODIGO_EMPRESA = E.CODIGO_EMPRESA) < 3)"),
+              0);
+    const std::vector<std::pair<const char*, const char*>> violations = {
+        {"lot stamped as changed without its change in the history",
+         R"(SELECT count(*) FROM "TAVRO_PCP.LOTE_SEPARACAO" L WHERE L.USUARIO_ALTERACAO_PESO IS NOT NULL
+             AND NOT EXISTS (SELECT 1 FROM "TAVRO_PCP.LOTE_SEPARACAO_HISTORICO" H
+                              WHERE H.ID_LOTE_SEPARACAO = L.ID_LOTE_SEPARACAO))"},
+        {"change whose lot holds another limit, user or time than the change set",
+         R"(SELECT count(*) FROM "TAVRO_PCP.LOTE_SEPARACAO_HISTORICO" H JOIN "TAVRO_PCP.LOTE_SEPARACAO" L
+             ON L.ID_LOTE_SEPARACAO = H.ID_LOTE_SEPARACAO
+             WHERE H.PESO_LIMITE_NOVO IS NOT L.PESO_LIMITE_LOTE OR H.USUARIO IS NOT L.USUARIO_ALTERACAO_PESO
+                OR H.DATA_ALTERACAO IS NOT L.DATA_ALTERACAO_PESO)"},
+        {"change that changed nothing, went below zero or below the produced weight of its moment",
+         R"(SELECT count(*) FROM "TAVRO_PCP.LOTE_SEPARACAO_HISTORICO"
+             WHERE PESO_LIMITE_ANTERIOR = PESO_LIMITE_NOVO OR PESO_LIMITE_ANTERIOR < 0
+                OR PESO_LIMITE_NOVO < PESO_PRODUZIDO)"},
+    };
+    for (const auto& [what, sql] : violations)
         EXPECT_EQ(integer(db(), sql), 0) << what;
 }
 
