@@ -3,7 +3,8 @@
 // - opening the list screen until its grid holds the first rows, against the lot query (goal <= 1.3);
 // - opening the detail of the largest lot, against its pre-label query (goal <= 1.15);
 // - one sample click, with the statements it runs (goal <= 4), against the one UPDATE;
-// - one weight-limit save through "Grava" on the detail, against the one UPDATE of the lot.
+// - one weight-limit save through "Grava" on the detail of the largest open lot, against the one
+//   UPDATE of the lot.
 // The detail is looked for among the modal windows: a message box in its place (a refused open or
 // save) stops the benchmark with its text rather than waiting on it.
 
@@ -68,6 +69,10 @@ struct Plant {
     double largestLotCompany = 0;
     QDate largestLotDay;
     double label = 0; // an unmarked pre-label of the largest lot, for the click
+    // The largest open lot, for the weight-limit save (a closed one may be refused by the accounts).
+    double openLot = 0;
+    double openLotCompany = 0;
+    QDate openLotDay;
 
     // Leaves the label unmarked again, as it was.
     void restoreLabel() const {
@@ -98,6 +103,16 @@ struct Plant {
                                        "ID_LOTE_SEPARACAO = " +
                                            std::to_string(qint64(largestLot)) +
                                            " AND AMOSTRA = 'N' AND AMOSTRA_AUTOMATICA IS NULL");
+        openLot = number(admin.handle(),
+                         "SELECT P.ID_LOTE_SEPARACAO FROM \"TAVRO_PCP.PRE_ETIQUETA\" P JOIN "
+                         "\"TAVRO_PCP.LOTE_SEPARACAO\" L ON L.ID_LOTE_SEPARACAO = P.ID_LOTE_SEPARACAO WHERE "
+                         "L.SITUACAO = 'A' GROUP BY P.ID_LOTE_SEPARACAO ORDER BY count(*) DESC, 1 LIMIT 1");
+        const std::string openWhere =
+            " FROM \"TAVRO_PCP.LOTE_SEPARACAO\" WHERE ID_LOTE_SEPARACAO = " + std::to_string(qint64(openLot));
+        openLotCompany = number(admin.handle(), "SELECT CODIGO_EMPRESA" + openWhere);
+        openLotDay = QDate::fromString(
+            QString::fromStdString(text(admin.handle(), "SELECT substr(DATA_LOTE, 1, 10)" + openWhere)),
+            Qt::ISODate);
         host::ModuleLoad();
         session::DataModule_Library->Database1.AttachHandle(db.handle());
         session::DataModule_Library->SetEmpresa(1);
@@ -185,17 +200,21 @@ void BM_ListQueryDirect(benchmark::State& state) {
 }
 BENCHMARK(BM_ListQueryDirect)->Unit(benchmark::kMillisecond);
 
-// The list standing on the largest lot.
-lots::TF_SeparacaoLotes* listOnLargestLot() {
-    auto& p = plant();
+// The list standing on a lot.
+lots::TF_SeparacaoLotes* listOn(double lot, double company, const QDate& day) {
     auto* list = openList();
-    list->cmbEmpresa->SetKeyValue(p.largestLotCompany);
-    list->edtPeriodoIni->SetDate(p.largestLotDay);
-    list->edtPeriodoFin->SetDate(p.largestLotDay);
+    list->cmbEmpresa->SetKeyValue(company);
+    list->edtPeriodoIni->SetDate(day);
+    list->edtPeriodoFin->SetDate(day);
     list->chkFechados->setChecked(true);
     list->B_Localiza->click();
-    list->MainTable->Locate(QStringLiteral("ID_LOTE_SEPARACAO"), p.largestLot);
+    list->MainTable->Locate(QStringLiteral("ID_LOTE_SEPARACAO"), lot);
     return list;
+}
+
+lots::TF_SeparacaoLotes* listOnLargestLot() {
+    auto& p = plant();
+    return listOn(p.largestLot, p.largestLotCompany, p.largestLotDay);
 }
 
 void BM_DetailOpenLargestLot(benchmark::State& state) {
@@ -219,7 +238,7 @@ void BM_DetailOpenLargestLot(benchmark::State& state) {
 BENCHMARK(BM_DetailOpenLargestLot)->Unit(benchmark::kMillisecond);
 
 void BM_PreLabelQueryDirect(benchmark::State& state) {
-    const data::Params params = {{"id_lote_separacao", plant().largestLot}};
+    const data::Params params = {{"id_lote_separacao", plant().openLot}};
     for (auto _ : state)
         state.counters["rows"] = double(runDirect(lots::SqlPreEtiqueta(), params));
 }
@@ -281,26 +300,26 @@ void BM_SampleUpdateDirect(benchmark::State& state) {
 }
 BENCHMARK(BM_SampleUpdateDirect)->Unit(benchmark::kMicrosecond);
 
-// Two limits above the largest lot's produced weight, taken in turn so that every save changes it.
+// Two limits above the largest open lot's produced weight, taken in turn so that every save changes it.
 double savedLimit(std::int64_t turn) {
     const double produced =
         number(plant().admin.handle(), "SELECT PESO_PRODUZIDO FROM \"TAVRO_PCP.LOTE_SEPARACAO\" "
                                        "WHERE ID_LOTE_SEPARACAO = " +
-                                           std::to_string(qint64(plant().largestLot)));
+                                           std::to_string(qint64(plant().openLot)));
     return std::floor(produced) + (turn % 2 == 0 ? 100 : 200);
 }
 
-// Puts the largest lot's limit and stamps back as the plant had them.
+// Puts the largest open lot's limit and stamps back as the plant had them.
 struct LimitRestore {
     std::string limit =
         text(plant().admin.handle(), "SELECT quote(PESO_LIMITE_LOTE) || ', USUARIO_ALTERACAO_PESO = ' || "
                                      "quote(USUARIO_ALTERACAO_PESO) || ', DATA_ALTERACAO_PESO = ' || "
                                      "quote(DATA_ALTERACAO_PESO) FROM \"TAVRO_PCP.LOTE_SEPARACAO\" WHERE "
                                      "ID_LOTE_SEPARACAO = " +
-                                         std::to_string(qint64(plant().largestLot)));
+                                         std::to_string(qint64(plant().openLot)));
     ~LimitRestore() {
         plant().admin.exec("UPDATE \"TAVRO_PCP.LOTE_SEPARACAO\" SET PESO_LIMITE_LOTE = " + limit +
-                           " WHERE ID_LOTE_SEPARACAO = " + std::to_string(qint64(plant().largestLot)));
+                           " WHERE ID_LOTE_SEPARACAO = " + std::to_string(qint64(plant().openLot)));
     }
 };
 
@@ -308,7 +327,10 @@ struct LimitRestore {
 // the detail closes. Opening the detail for the next save is not counted.
 void BM_WeightLimitSave(benchmark::State& state) {
     LimitRestore restore;
-    auto* list = listOnLargestLot();
+    auto& p = plant();
+    auto* list = listOn(p.openLot, p.openLotCompany, p.openLotDay);
+    // A message of the save (a refusal) is recorded, not waited on.
+    ui::testing::DialogRecorder dialogs;
     std::int64_t saves = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -325,7 +347,8 @@ void BM_WeightLimitSave(benchmark::State& state) {
             state.PauseTiming();
             saved = detail->ModalResult() != ui::mrNone;
             if (!saved) {
-                state.SkipWithError("the detail refused the new weight limit");
+                state.SkipWithError(dialogs.count() ? dialogs.texts().last().toStdString().c_str()
+                                                    : "the detail refused the new weight limit");
                 detail->Close();
             }
         });
@@ -337,7 +360,8 @@ void BM_WeightLimitSave(benchmark::State& state) {
     }
     closeList();
 }
-BENCHMARK(BM_WeightLimitSave)->Unit(benchmark::kMicrosecond);
+// A fixed count: each save opens the detail again (not counted, but not free either).
+BENCHMARK(BM_WeightLimitSave)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 void BM_WeightLimitUpdateDirect(benchmark::State& state) {
     LimitRestore restore;
@@ -352,7 +376,7 @@ void BM_WeightLimitUpdateDirect(benchmark::State& state) {
         update.bind(1, limits[turn++ % 2]);
         update.bind(2, std::string(kUser));
         update.bind(3, std::string("2026-12-15 10:00:00"));
-        update.bind(4, p.largestLot);
+        update.bind(4, p.openLot);
         update.step();
     }
 }

@@ -5,10 +5,13 @@
 // - the lot list of the plant's day;
 // - the pre-labels of the largest lot;
 // - the pending samples of the largest lot;
-// - one sample click through the lot detail, with the statements it sends, against the one UPDATE.
+// - one sample click through the lot detail, with the statements it sends, against the one UPDATE;
+// - one weight-limit save through "Grava" on the detail of the largest open lot, against the one
+//   UPDATE of the lot.
 //
 // The server is TAVRO_PG_ADMIN_URI's (scripts/pg-cluster.sh); the database is TAVRO_BENCH_PG_DB
-// (default tavro_bench_plant), created with the plant when it does not exist.
+// (default tavro_bench_plant), created with the plant when it does not exist, and brought to the
+// current schema when an older program made it.
 
 #include "SeparacaoLotesSQL.h"
 #include "U_Datamodule_Library.h"
@@ -80,6 +83,10 @@ struct Plant {
     double largestLotCompany = 0;
     QDate largestLotDay;
     double label = 0; // an unmarked pre-label of the largest lot, for the click
+    // The largest open lot, for the weight-limit save (a closed one may be refused by the accounts).
+    double openLot = 0;
+    double openLotCompany = 0;
+    QDate openLotDay;
 
     static std::string value(PGconn* conn, const std::string& sql) {
         return hostdb::pg::scalar(conn, sql).value_or("");
@@ -115,6 +122,7 @@ struct Plant {
         direct = hostdb::pg::PgConnection(PQconnectdb(uriOf(name).c_str()));
         if (PQstatus(direct.handle()) != CONNECTION_OK)
             throw std::runtime_error("cannot open the plant database " + name);
+        hostdb::pg::upgradeSchema(direct.handle());
         hostdb::pg::attach(direct.handle());
         // The module runs as a plant user of companies 1 to 3 (a login role of the server: its
         // password is set again on every run).
@@ -142,6 +150,18 @@ struct Plant {
                                              "id_lote_separacao = " +
                                                  std::to_string(qint64(largestLot)) +
                                                  " AND amostra = 'N' AND amostra_automatica IS NULL"));
+        openLot = std::stod(value(direct.handle(),
+                                  "SELECT p.id_lote_separacao FROM tavro_pcp.pre_etiqueta p JOIN "
+                                  "tavro_pcp.lote_separacao l ON l.id_lote_separacao = p.id_lote_separacao "
+                                  "WHERE l.situacao = 'A' GROUP BY p.id_lote_separacao "
+                                  "ORDER BY count(*) DESC, 1 LIMIT 1"));
+        const std::string openWhere =
+            " FROM tavro_pcp.lote_separacao WHERE id_lote_separacao = " + std::to_string(qint64(openLot));
+        openLotCompany = std::stod(value(direct.handle(), "SELECT codigo_empresa" + openWhere));
+        openLotDay =
+            QDate::fromString(QString::fromStdString(value(
+                                  direct.handle(), "SELECT to_char(data_lote, 'YYYY-MM-DD')" + openWhere)),
+                              Qt::ISODate);
         host::ModuleLoad();
         session::DataModule_Library->Database1.AttachPostgres(module.handle());
         session::DataModule_Library->SetEmpresa(1);
@@ -320,7 +340,12 @@ void BM_SampleClick(benchmark::State& state) {
     list->B_Localiza->click();
     list->MainTable->Locate(QStringLiteral("ID_LOTE_SEPARACAO"), p.largestLot);
     ui::testing::whileModal([&](QWidget* w) {
-        auto* detail = static_cast<lots::TF_SeparacaoLotesDetalhe*>(w);
+        auto* detail = qobject_cast<lots::TF_SeparacaoLotesDetalhe*>(w);
+        if (!detail) {
+            state.SkipWithError("a message in place of the lot's detail");
+            w->close();
+            return;
+        }
         ui::TGridTableView* grid = detail->grdPreEtiquetaDBTableView1;
         ui::TGridColumn& amostra = *grid->ColumnByFieldName(QStringLiteral("AMOSTRA"));
         detail->Q_PreEtiqueta->Locate(QStringLiteral("ID_PRE_ETIQUETA"), p.label);
@@ -359,6 +384,102 @@ void BM_SampleUpdateLibpq(benchmark::State& state) {
     p.restoreLabel();
 }
 BENCHMARK(BM_SampleUpdateLibpq)->Unit(benchmark::kMicrosecond);
+
+// Two limits above the largest open lot's produced weight, taken in turn so that every save changes it.
+std::string savedLimit(std::int64_t turn) {
+    const double produced = std::stod(
+        Plant::value(plant().direct.handle(),
+                     "SELECT peso_produzido FROM tavro_pcp.lote_separacao WHERE id_lote_separacao = " +
+                         std::to_string(qint64(plant().openLot))));
+    return std::to_string(qint64(produced) + (turn % 2 == 0 ? 100 : 200));
+}
+
+// Puts the largest open lot's limit and stamps back as the plant had them.
+struct LimitRestore {
+    std::string where =
+        " FROM tavro_pcp.lote_separacao WHERE id_lote_separacao = " + std::to_string(qint64(plant().openLot));
+    std::string values = Plant::value(plant().direct.handle(),
+                                      "SELECT format('peso_limite_lote = %L, usuario_alteracao_peso = %L, "
+                                      "data_alteracao_peso = %L', peso_limite_lote, usuario_alteracao_peso, "
+                                      "data_alteracao_peso)" +
+                                          where);
+    ~LimitRestore() {
+        hostdb::pg::exec(plant().direct.handle(),
+                         "UPDATE tavro_pcp.lote_separacao SET " + values +
+                             " WHERE id_lote_separacao = " + std::to_string(qint64(plant().openLot)));
+    }
+};
+
+// One save of a new weight limit: typed into "Peso Limite" of the open detail, "Grava" clicked, until
+// the detail closes. Opening the detail for the next save is not counted.
+void BM_WeightLimitSave(benchmark::State& state) {
+    auto& p = plant();
+    LimitRestore restore;
+    ui::Application::CreateForm(lots::F_SeparacaoLotes);
+    auto* list = lots::F_SeparacaoLotes;
+    list->Show();
+    list->cmbEmpresa->SetKeyValue(p.openLotCompany);
+    list->edtPeriodoIni->SetDate(p.openLotDay);
+    list->edtPeriodoFin->SetDate(p.openLotDay);
+    list->chkFechados->setChecked(true);
+    list->B_Localiza->click();
+    list->MainTable->Locate(QStringLiteral("ID_LOTE_SEPARACAO"), p.openLot);
+    // A message of the save (a refusal) is recorded, not waited on.
+    ui::testing::DialogRecorder dialogs;
+    std::int64_t saves = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bool saved = false;
+        ui::testing::whileModal([&](QWidget* w) {
+            auto* detail = qobject_cast<lots::TF_SeparacaoLotesDetalhe*>(w);
+            if (!detail) {
+                state.SkipWithError("a message in place of the lot's detail");
+                w->close();
+                return;
+            }
+            detail->edtPesoLimite->setFocus();
+            detail->edtPesoLimite->selectAll();
+            detail->edtPesoLimite->insert(QString::fromStdString(savedLimit(saves)));
+            state.ResumeTiming();
+            detail->B_Grava->click();
+            state.PauseTiming();
+            saved = detail->ModalResult() != ui::mrNone;
+            if (!saved) {
+                state.SkipWithError(dialogs.count() ? dialogs.texts().last().toStdString().c_str()
+                                                    : "the detail refused the new weight limit");
+                detail->Close();
+            }
+        });
+        list->B_Altera->click();
+        ++saves;
+        state.ResumeTiming();
+        if (!saved)
+            break;
+    }
+    list->Free();
+    lots::F_SeparacaoLotes = nullptr;
+}
+// A fixed count: each save opens the detail again (not counted, but not free either).
+BENCHMARK(BM_WeightLimitSave)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+void BM_WeightLimitUpdateLibpq(benchmark::State& state) {
+    auto& p = plant();
+    LimitRestore restore;
+    const std::string lot = std::to_string(qint64(p.openLot));
+    const std::string limits[2] = {savedLimit(0), savedLimit(1)};
+    std::int64_t turn = 0;
+    for (auto _ : state) {
+        const char* values[] = {limits[turn++ % 2].c_str(), kUser, "2026-12-15 10:00:00", lot.c_str()};
+        hostdb::pg::PgResult result(PQexecParams(p.direct.handle(),
+                                                 "UPDATE tavro_pcp.lote_separacao SET peso_limite_lote = $1, "
+                                                 "usuario_alteracao_peso = $2, data_alteracao_peso = $3 "
+                                                 "WHERE id_lote_separacao = $4",
+                                                 4, nullptr, values, nullptr, nullptr, 0));
+        if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+            throw std::runtime_error(PQresultErrorMessage(result.get()));
+    }
+}
+BENCHMARK(BM_WeightLimitUpdateLibpq)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
