@@ -9,37 +9,53 @@
 -- triggers (_bi) aside inside its own transaction with ALTER TABLE ... DISABLE TRIGGER.
 
 -- The right for the trigger's own kind of change (TG_OP), and the companies the user may work for
--- (tavro.tavro_require_company, 07): a lot's own, a pre-label's production table's and lot's.
+-- (ORA-20103, as tavro.tavro_require_company of 07 words it): a lot's own, a pre-label's production
+-- table's and lot's, before and after the change. Written out here rather than called per company,
+-- and only for a user of the module (the administrator, without a row in tavro.usuario, holds every
+-- company): a sample click pays for one look-up of the user and one of the companies.
 CREATE OR REPLACE FUNCTION tavro.tavro_require_right_trigger()
 RETURNS trigger
 LANGUAGE plpgsql
 SECURITY DEFINER
 SET search_path = pg_catalog, pg_temp
 AS $$
+DECLARE
+    companies numeric[];
 BEGIN
     PERFORM tavro.tavro_require_right(TG_OP);
-    IF TG_TABLE_NAME = 'lote_separacao' THEN
-        IF TG_OP <> 'INSERT' THEN
-            PERFORM tavro.tavro_require_company(OLD.codigo_empresa);
+    IF TG_TABLE_NAME IN ('lote_separacao', 'pre_etiqueta')
+       AND EXISTS (SELECT 1 FROM tavro.usuario u WHERE u.usuario = upper(session_user::text)) THEN
+        IF TG_TABLE_NAME = 'lote_separacao' THEN
+            IF TG_OP <> 'INSERT' THEN
+                companies := array_append(companies, OLD.codigo_empresa);
+            END IF;
+            IF TG_OP <> 'DELETE' THEN
+                companies := array_append(companies, NEW.codigo_empresa);
+            END IF;
+        ELSE
+            IF TG_OP <> 'INSERT' THEN
+                companies := companies
+                    || ARRAY[(SELECT t.codigo_empresa FROM tavro_pcp.tabela_pcp t
+                               WHERE t.id_tabela_pcp = OLD.id_tabela_pcp),
+                             (SELECT l.codigo_empresa FROM tavro_pcp.lote_separacao l
+                               WHERE l.id_lote_separacao = OLD.id_lote_separacao)];
+            END IF;
+            IF TG_OP = 'INSERT' OR (TG_OP = 'UPDATE' AND (NEW.id_tabela_pcp IS DISTINCT FROM OLD.id_tabela_pcp
+                                                         OR NEW.id_lote_separacao IS DISTINCT FROM OLD.id_lote_separacao)) THEN
+                companies := companies
+                    || ARRAY[(SELECT t.codigo_empresa FROM tavro_pcp.tabela_pcp t
+                               WHERE t.id_tabela_pcp = NEW.id_tabela_pcp),
+                             (SELECT l.codigo_empresa FROM tavro_pcp.lote_separacao l
+                               WHERE l.id_lote_separacao = NEW.id_lote_separacao)];
+            END IF;
         END IF;
-        IF TG_OP <> 'DELETE' THEN
-            PERFORM tavro.tavro_require_company(NEW.codigo_empresa);
-        END IF;
-    ELSIF TG_TABLE_NAME = 'pre_etiqueta' THEN
-        IF TG_OP <> 'INSERT' THEN
-            PERFORM tavro.tavro_require_company(
-                (SELECT t.codigo_empresa FROM tavro_pcp.tabela_pcp t WHERE t.id_tabela_pcp = OLD.id_tabela_pcp));
-            PERFORM tavro.tavro_require_company(
-                (SELECT l.codigo_empresa FROM tavro_pcp.lote_separacao l
-                  WHERE l.id_lote_separacao = OLD.id_lote_separacao));
-        END IF;
-        IF TG_OP = 'INSERT' OR (TG_OP = 'UPDATE' AND (NEW.id_tabela_pcp IS DISTINCT FROM OLD.id_tabela_pcp
-                                                     OR NEW.id_lote_separacao IS DISTINCT FROM OLD.id_lote_separacao)) THEN
-            PERFORM tavro.tavro_require_company(
-                (SELECT t.codigo_empresa FROM tavro_pcp.tabela_pcp t WHERE t.id_tabela_pcp = NEW.id_tabela_pcp));
-            PERFORM tavro.tavro_require_company(
-                (SELECT l.codigo_empresa FROM tavro_pcp.lote_separacao l
-                  WHERE l.id_lote_separacao = NEW.id_lote_separacao));
+        IF EXISTS (SELECT 1 FROM unnest(companies) AS c(empresa)
+                    WHERE c.empresa IS NOT NULL
+                      AND NOT EXISTS (SELECT 1 FROM tavro.usuario_empresa e
+                                       WHERE e.usuario = upper(session_user::text)
+                                         AND e.codigo_empresa = c.empresa)) THEN
+            RAISE EXCEPTION 'ORA-20103: Atenção! Usuário sem permissão para alterar registros desta empresa!'
+                USING ERRCODE = 'insufficient_privilege';
         END IF;
     END IF;
     IF TG_OP = 'DELETE' THEN

@@ -114,7 +114,7 @@ SECURITY DEFINER
 SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
-    rules boolean := tavro.tavro_lot_rules_apply();
+    rules boolean := EXISTS (SELECT 1 FROM tavro.usuario u WHERE u.usuario = upper(session_user::text));
     changed boolean := round(NEW.peso_limite_lote, 3) IS DISTINCT FROM round(OLD.peso_limite_lote, 3);
 BEGIN
     -- The reason is cleared below, before the column's own check would see it: its length is
@@ -150,14 +150,22 @@ BEGIN
 END
 $$;
 
--- A sample: an automatic one stays marked and automatic; the mark's stamps.
+-- A sample: an automatic one stays marked and automatic; the mark's stamps. Nothing to look up when
+-- the statement named the columns without changing them.
 CREATE OR REPLACE FUNCTION tavro_pcp.trg_pre_etiqueta_amostra()
 RETURNS trigger
 LANGUAGE plpgsql
+SECURITY DEFINER
 SET search_path = pg_catalog, pg_temp
 AS $$
 BEGIN
-    IF NOT tavro.tavro_lot_rules_apply() THEN
+    IF NEW.amostra IS NOT DISTINCT FROM OLD.amostra
+       AND NEW.amostra_automatica IS NOT DISTINCT FROM OLD.amostra_automatica
+       AND NEW.user_separacao_amostra IS NOT DISTINCT FROM OLD.user_separacao_amostra
+       AND NEW.data_separacao_amostra IS NOT DISTINCT FROM OLD.data_separacao_amostra THEN
+        RETURN NEW;
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM tavro.usuario u WHERE u.usuario = upper(session_user::text)) THEN
         RETURN NEW;
     END IF;
     IF OLD.amostra_automatica = 1 AND OLD.amostra = 'S'
