@@ -221,8 +221,9 @@ DemoSummary generateDemo(PGconn* admin, const DemoOptions& options) {
                 exec(admin, index.second);
         }
         // The weight-limit history came with its numbers: the trigger's next one follows them.
-        exec(admin, "SELECT setval('tavro_pcp.seq_lote_separacao_historico', "
-                    "coalesce(max(id_historico), 0)::bigint + 1, false) FROM tavro_pcp.lote_separacao_historico");
+        exec(admin,
+             "SELECT setval('tavro_pcp.seq_lote_separacao_historico', "
+             "coalesce(max(id_historico), 0)::bigint + 1, false) FROM tavro_pcp.lote_separacao_historico");
         transaction.commit();
     }
     std::string analyzed;
