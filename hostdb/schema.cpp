@@ -122,6 +122,15 @@ void upgradeToVersion2(sqlite3* db) {
     createBusinessTriggers(db);
 }
 
+// Version 3: the pre-labels indexed by lot and production order (the lot list reads each lot's
+// production orders from it), as kIndexes makes it.
+void upgradeToVersion3(sqlite3* db) {
+    data::Connection conn = data::Connection::borrow(db);
+    conn.exec(
+        "CREATE INDEX IF NOT EXISTS \"TAVRO_PCP.IDX_PRE_ETIQUETA_LOTE_TABELA\" ON \"TAVRO_PCP.PRE_ETIQUETA\" "
+        "(ID_LOTE_SEPARACAO, ID_TABELA_PCP)");
+}
+
 } // namespace
 
 void createSchema(sqlite3* db) {
@@ -161,6 +170,8 @@ UpgradeResult upgradeSchema(sqlite3* db) {
     data::Savepoint transaction(db, "upgrade_schema");
     if (result.from < 2)
         upgradeToVersion2(db);
+    if (result.from < 3)
+        upgradeToVersion3(db);
     setSchemaVersion(db, kSchemaVersion);
     transaction.release();
     result.to = kSchemaVersion;

@@ -280,11 +280,11 @@ UpgradeResult upgradeSchema(PGconn* admin) {
         return result;
     exec(admin, "SELECT set_config('client_min_messages', 'warning', true)");
     exec(admin, "SET LOCAL client_encoding = 'UTF8'");
-    // The scripts that replace what they define (the packages, the triggers) and the one that adds
-    // version 2; each may run again.
+    // The scripts that replace what they define (the packages, the triggers) and those that add
+    // versions 2 and 3 (the last stamps the version); each may run again.
     for (const SqlScript& script : schemaScripts()) {
         if (!(script.name.starts_with("05_") || script.name.starts_with("06_") ||
-              script.name.starts_with("07_")))
+              script.name.starts_with("07_") || script.name.starts_with("08_")))
             continue;
         try {
             exec(admin, std::string(script.text));

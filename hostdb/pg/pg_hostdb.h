@@ -66,7 +66,7 @@ PgConnection open(const std::string& uri, const Credentials& credentials = {});
 int schemaVersion(PGconn* conn);
 
 // Brings a database made by an older program to kSchemaVersion in one transaction on the
-// administrator's connection (the scripts 05-07, each of which may run again); a current database
+// administrator's connection (the scripts 05-08, each of which may run again); a current database
 // is left as it is, a newer one refused with DatabaseError.
 UpgradeResult upgradeSchema(PGconn* admin);
 

@@ -202,9 +202,29 @@ TEST_P(ConsoleLotRules, TheHistoryIsWrittenWithItsChangeOrNotAtAllAndOnlyTheAdmi
     EXPECT_EQ(history("count(*)", 1001), "0");
 }
 
-// A database of the previous schema: no history, no reason column, no version, no lot-rule
-// triggers (on the file, the upgrade makes every trigger of the business tables anew).
+// The pre-labels' index by lot and production order (schema version 3): dropped, or looked for.
+void dropLotOrderIndex(tavro::test::HostDatabase& host) {
+    host.execNative(host.backend() == Backend::Postgres
+                        ? "DROP INDEX tavro_pcp.idx_pre_etiqueta_lote_tabela"
+                        : "DROP INDEX \"TAVRO_PCP.IDX_PRE_ETIQUETA_LOTE_TABELA\"");
+}
+bool hasLotOrderIndex(tavro::test::HostDatabase& host) {
+    if (host.backend() == Backend::Postgres)
+        return tavro::test::pgScalar(
+                   host.admin().host().pgHandle(),
+                   "SELECT count(*) FROM pg_catalog.pg_indexes WHERE schemaname = 'tavro_pcp' "
+                   "AND indexname = 'idx_pre_etiqueta_lote_tabela'") == "1";
+    Connection admin = tavro::hostdb::openAdmin(host.location());
+    Statement index(admin.handle(), "SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = "
+                                    "'TAVRO_PCP.IDX_PRE_ETIQUETA_LOTE_TABELA'");
+    return index.step();
+}
+
+// A database of the first schema: no history, no reason column, no version, no lot-rule triggers
+// (on the file, the upgrade makes every trigger of the business tables anew), no index of the
+// pre-labels by lot and production order.
 void makePreviousSchema(tavro::test::HostDatabase& host) {
+    dropLotOrderIndex(host);
     if (host.backend() == Backend::Postgres) {
         host.execNative(R"(DROP TRIGGER trg_lote_separacao_peso ON tavro_pcp.lote_separacao;
             DROP TRIGGER trg_pre_etiqueta_amostra ON tavro_pcp.pre_etiqueta;
@@ -240,10 +260,11 @@ TEST_P(ConsoleLotRules, UpgradeBringsAPreviousDatabaseToTheRulesOnceAndRefusesAN
 
     Outcome r = console({"--db", adminLocation(), "--upgrade"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "upgraded from schema version 1 to 2\n");
+    EXPECT_EQ(r.out, "upgraded from schema version 1 to 3\n");
+    EXPECT_TRUE(hasLotOrderIndex(*host));
     r = console({"--db", adminLocation(), "--upgrade"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "schema version 2: already current\n");
+    EXPECT_EQ(r.out, "schema version 3: already current\n");
 
     r = run({"update tavro_pcp.lote_separacao set peso_limite_lote = -5 where id_lote_separacao = 1004"});
     EXPECT_EQ(tavro::hostdb::userMessageForError(r.err), kLimit) << r.err;
@@ -258,11 +279,22 @@ TEST_P(ConsoleLotRules, UpgradeBringsAPreviousDatabaseToTheRulesOnceAndRefusesAN
              "id_lote_separacao = 1004"});
     EXPECT_NE(r.err.find("ORA-12899"), std::string::npos) << r.err;
 
-    host->execNative(GetParam() == Backend::Sqlite ? "PRAGMA user_version = 3"
-                                                   : "UPDATE sys.schema_version SET version = 3");
+    host->execNative(GetParam() == Backend::Sqlite ? "PRAGMA user_version = 4"
+                                                   : "UPDATE sys.schema_version SET version = 4");
     r = console({"--db", adminLocation(), "--upgrade"});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("newer than this program"), std::string::npos) << r.err;
+}
+
+TEST_P(ConsoleLotRules, UpgradeFromVersion2AddsTheIndexOfThePreLabelsByLotAndOrder) {
+    dropLotOrderIndex(*host);
+    host->execNative(GetParam() == Backend::Sqlite ? "PRAGMA user_version = 2"
+                                                   : "UPDATE sys.schema_version SET version = 2");
+    ASSERT_FALSE(hasLotOrderIndex(*host));
+    const Outcome r = console({"--db", adminLocation(), "--upgrade"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "upgraded from schema version 2 to 3\n");
+    EXPECT_TRUE(hasLotOrderIndex(*host));
 }
 
 TAVRO_ON_BOTH_BACKENDS(ConsoleLotRules);

@@ -293,6 +293,7 @@ CREATE INDEX idx_item_tabela_pcp_ordem_venda ON tavro_pcp.item_tabela_pcp (id_or
 CREATE INDEX idx_tabela_pcp_emp_data ON tavro_pcp.tabela_pcp (codigo_empresa, data_programacao);
 CREATE INDEX idx_ordem_venda_emp_data ON tavro_ven.ordem_venda (codigo_empresa, data_emissao);
 CREATE INDEX idx_endereco_almoxarifado_camara ON tavro_mat.endereco_almoxarifado (id_camara);
+CREATE INDEX IF NOT EXISTS idx_pre_etiqueta_lote_tabela ON tavro_pcp.pre_etiqueta (id_lote_separacao, id_tabela_pcp);
 
 -- The application role: every write on the business tables, enabled by SET ROLE ... IDENTIFIED BY
 -- (its password: sys.role_passwords). Roles belong to the whole server: another database may have

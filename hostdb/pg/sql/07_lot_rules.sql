@@ -199,6 +199,3 @@ CREATE OR REPLACE TRIGGER trg_pre_etiqueta_amostra
     ON tavro_pcp.pre_etiqueta
     FOR EACH ROW
     EXECUTE FUNCTION tavro_pcp.trg_pre_etiqueta_amostra();
-
-DELETE FROM sys.schema_version;
-INSERT INTO sys.schema_version (version) VALUES (2);

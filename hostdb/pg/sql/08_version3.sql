@@ -1,0 +1,11 @@
+-- Schema version 3: the pre-labels indexed by lot and production order (the lot list reads each
+-- lot's production orders from it).
+--
+-- Every statement here may run again: the script completes a new database after 01-07, and, with
+-- 05-07, upgrades a database made by an older program (tavro-sql --upgrade), in one transaction.
+-- It stamps the version, so it runs last.
+
+CREATE INDEX IF NOT EXISTS idx_pre_etiqueta_lote_tabela ON tavro_pcp.pre_etiqueta (id_lote_separacao, id_tabela_pcp);
+
+DELETE FROM sys.schema_version;
+INSERT INTO sys.schema_version (version) VALUES (3);
