@@ -10,6 +10,7 @@
 #include "U_TAVRO.h"
 #include "format_settings.h"
 #include "hostdb.h"
+#include "secrets.h"
 #include "ui_application.h"
 
 #include <QLocale>
@@ -24,8 +25,10 @@ void ModuleLoad() {
     // The database component connects by itself (never in the host's normal use) through the host
     // database's own login.
     data::TDatabase::SetConnectionFactory([](const data::LoginParams& login) {
-        return hostdb::open(login.serverName.toStdString(),
-                            {login.userName.toStdString(), login.password.toStdString()});
+        security::keepSecretsOutOfCoreDumps();
+        hostdb::Credentials credentials{login.userName.toStdString(), login.password.toStdString()};
+        const security::WipeAtExit forget(credentials.password);
+        return hostdb::open(login.serverName.toStdString(), credentials);
     });
     // The global forms of the module, in their order, before the data module.
     ui::Application::CreateForm(search::F_PesquisaGlobal);
@@ -77,11 +80,15 @@ void Sync(const std::function<void(data::TDatabase&)>& attach) {
 
 } // namespace
 
+// The module may be loaded by a host that does not guard its memory: the session it reads holds
+// the user's login, so the process writes no core file from here on.
 void DBSync(sqlite3* DatabaseHandle) {
+    security::keepSecretsOutOfCoreDumps();
     Sync([DatabaseHandle](data::TDatabase& database) { database.AttachHandle(DatabaseHandle); });
 }
 
 void DBSyncPostgres(pg_conn* PGconnHandle) {
+    security::keepSecretsOutOfCoreDumps();
     Sync([PGconnHandle](data::TDatabase& database) { database.AttachPostgres(PGconnHandle); });
 }
 

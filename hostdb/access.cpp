@@ -96,6 +96,9 @@ int authorize(void* data, int action, const char* a1, const char* a2, const char
         if ((equalsNoCase(a1, "SYS.DBA_USERS") || equalsNoCase(a1, "SYS.DBA_ROLES")) &&
             (equalsNoCase(a2, "PASSWORD_HASH") || equalsNoCase(a2, "PASSWORD_SALT")))
             return SQLITE_DENY;
+        // The failed logins and their count are the administrator's (even a count(*) of them).
+        if (equalsNoCase(a1, "SYS.LOGIN_FAILURES") || equalsNoCase(a1, "SYS.LOGIN_BACKOFF"))
+            return SQLITE_DENY;
         return SQLITE_OK;
     case SQLITE_INSERT:
         return writeAllowed(session, "INSERT", a1, database, trigger);

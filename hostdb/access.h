@@ -8,7 +8,7 @@
 //   - PRAGMAs, except those that only read (table_info, integrity_check, foreign_keys, ...);
 //   - writes to the SYS tables, DUAL, TAVRO.USUARIO, TAVRO.USUARIO_EMPRESA and the weight-limit
 //     history TAVRO_PCP.LOTE_SEPARACAO_HISTORICO (its trigger writes it);
-//   - reading the password hashes and salts of users and roles;
+//   - reading the password hashes and salts of users and roles, and the failed logins;
 //   - writes to a business table without the privilege of that kind on its schema, held directly
 //     by the user or through a role enabled with SET ROLE ("SYS.DBA_SCHEMA_PRIVS").
 // The connection's own work tables (TEMP) are always writable; a trigger writes with the rights of

@@ -3,6 +3,7 @@
 #include "access.h"
 #include "oracle_functions.h"
 #include "packages.h"
+#include "refused_functions.h"
 #include "security.h"
 #include "session.h"
 #include "system_schema.h"
@@ -43,6 +44,7 @@ void attach(sqlite3* db, const std::string& user) {
         registerPackages(db, session);
         registerSecurityFunctions(db, session);
         registerValueRuleFunctions(db);
+        refuseUnsafeFunctions(db);
     }
     session.user = upperName(user);
     if (!existing)

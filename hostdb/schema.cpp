@@ -125,6 +125,10 @@ void upgradeToVersion2(sqlite3* db) {
 // Version 3: the pre-labels indexed by lot and production order (the lot list reads each lot's
 // production orders from it), as kIndexes makes it.
 void upgradeToVersion3(sqlite3* db) {
+    // The failed-login log and its count (SYS tables), and the value rules with the DATE check.
+    createSystemSchema(db);
+    dropBusinessTriggers(db);
+    createBusinessTriggers(db);
     data::Connection conn = data::Connection::borrow(db);
     conn.exec(
         "CREATE INDEX IF NOT EXISTS \"TAVRO_PCP.IDX_PRE_ETIQUETA_LOTE_TABELA\" ON \"TAVRO_PCP.PRE_ETIQUETA\" "

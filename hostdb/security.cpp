@@ -1,6 +1,7 @@
 #include "security.h"
 
 #include "access.h"
+#include "login_backoff.h"
 #include "oracle_dialect.h"
 #include "oracle_functions.h"
 
@@ -108,6 +109,8 @@ void logIn(sqlite3* db, const Credentials& credentials) {
         throw data::DatabaseError("the connection is not attached to the host database");
     const std::string user = upperName(credentials.user);
     const InternalAccess internal(*session);
+    // After five failures in a row for the name, each try waits longer before it is checked.
+    waitBeforeLogin(db, user);
     data::Statement lookup(db,
                            "SELECT PASSWORD_HASH, PASSWORD_SALT FROM \"SYS.DBA_USERS\" WHERE USERNAME = ?");
     lookup.bind(1, user);
@@ -118,8 +121,11 @@ void logIn(sqlite3* db, const Credentials& credentials) {
     const bool matches =
         passwordMatches(credentials.password, hash.value_or(std::string(kDigestBytes * 2, '0')),
                         salt.value_or(std::string(kSaltBytes * 2, '0')));
-    if (!known || !hash || !matches)
+    if (!known || !hash || !matches) {
+        recordLoginFailure(db, *session, user);
         throw data::DatabaseError(std::string(kLogonDenied), 23 /* SQLITE_AUTH */);
+    }
+    clearLoginFailures(db, user);
     session->user = user;
 }
 

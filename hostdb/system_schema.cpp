@@ -56,6 +56,25 @@ CREATE TABLE IF NOT EXISTS "TAVRO.USUARIO_EMPRESA" (
 
 CREATE VIEW IF NOT EXISTS "TAVRO.EMPRESAS_PERMITIDAS" AS
     SELECT CODIGO_EMPRESA FROM "TAVRO.USUARIO_EMPRESA" WHERE USUARIO = ora_user();
+
+-- Every refused login, for the administrator: the name tried, the server's time, the program, the
+-- workstation and the system user that tried it.
+CREATE TABLE IF NOT EXISTS "SYS.LOGIN_FAILURES" (
+    ID          INTEGER PRIMARY KEY,
+    USERNAME    VARCHAR2(128) NOT NULL,
+    FAILED_AT   DATE COLLATE ORADATE NOT NULL,
+    PROGRAM     VARCHAR2(64),
+    WORKSTATION VARCHAR2(64),
+    OS_USER     VARCHAR2(64)
+);
+
+-- The failures in a row of each login name since its last correct login: the login waits longer
+-- after five of them.
+CREATE TABLE IF NOT EXISTS "SYS.LOGIN_BACKOFF" (
+    USERNAME     VARCHAR2(128) NOT NULL PRIMARY KEY,
+    FAILURES     NUMBER NOT NULL,
+    LAST_FAILURE DATE COLLATE ORADATE NOT NULL
+);
 )SQL";
 
 constexpr const char* kSessionTables = R"SQL(

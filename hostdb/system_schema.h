@@ -1,7 +1,7 @@
 #pragma once
 // The system part of the host database: DUAL, users and roles, the routine catalog, the users'
-// rights and companies with the permitted-companies view, and each connection's private work
-// tables.
+// rights and companies with the permitted-companies view, the failed logins and their count, and
+// each connection's private work tables.
 
 struct sqlite3;
 

@@ -17,7 +17,7 @@ namespace {
 
 struct Column {
     std::string name;
-    enum class Kind { Other, Number, Text } kind = Kind::Other;
+    enum class Kind { Other, Number, Text, Date } kind = Kind::Other;
     int size = 0;  // precision, or length in characters
     int scale = 0; // decimals of a number
     bool key = false;
@@ -48,6 +48,7 @@ Column readColumn(const std::string& name, const std::string& type, bool key) {
     static const std::regex text(
         R"(^\s*(?:VARCHAR2|VARCHAR|CHAR|NCHAR|NVARCHAR2)\s*\(\s*(\d+)\s*(?:CHAR|BYTE)?\s*\)\s*$)",
         std::regex::icase);
+    static const std::regex date(R"(^\s*DATE\s*$)", std::regex::icase);
     Column column{name, Column::Kind::Other, 0, 0, key};
     std::smatch match;
     if (std::regex_match(type, match, number)) {
@@ -57,6 +58,8 @@ Column readColumn(const std::string& name, const std::string& type, bool key) {
     } else if (std::regex_match(type, match, text)) {
         column.kind = Column::Kind::Text;
         column.size = std::stoi(match[1].str());
+    } else if (std::regex_match(type, date)) {
+        column.kind = Column::Kind::Date;
     }
     return column;
 }
@@ -108,6 +111,8 @@ std::string checks(const Table& table) {
         if (c.kind == Column::Kind::Number)
             calls += "ora_check_number(NEW." + quoted(c.name) + ", " + std::to_string(c.size) + ", " +
                      std::to_string(c.scale) + ")";
+        else if (c.kind == Column::Kind::Date)
+            calls += "ora_check_date(NEW." + quoted(c.name) + ")";
         else
             calls += "ora_check_length(NEW." + quoted(c.name) + ", " + std::to_string(c.size) + ", " + owner +
                      ", " + name + ", " + literal(c.name) + ")";
@@ -220,6 +225,22 @@ void checkNumber(sqlite3_context* context, int, sqlite3_value** argv) {
     sqlite3_result_null(context);
 }
 
+// ora_check_date(value): a date is kept as its ISO text (which the translation makes of every text
+// it assigns); a number or a binary value is no date, as Oracle says.
+void checkDate(sqlite3_context* context, int, sqlite3_value** argv) {
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        fail(context, "ORA-00932: inconsistent datatypes: expected DATE got NUMBER");
+        return;
+    case SQLITE_BLOB:
+        fail(context, "ORA-00932: inconsistent datatypes: expected DATE got BINARY");
+        return;
+    default:
+        sqlite3_result_null(context);
+    }
+}
+
 // ora_check_length(value, length, owner, table, column)
 void checkLength(sqlite3_context* context, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
@@ -253,6 +274,8 @@ void registerValueRuleFunctions(sqlite3* db) {
                                                nullptr, checkNumber, nullptr, nullptr, nullptr));
     data::check(db, sqlite3_create_function_v2(db, "ora_check_length", 5, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                                nullptr, checkLength, nullptr, nullptr, nullptr));
+    data::check(db, sqlite3_create_function_v2(db, "ora_check_date", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                               nullptr, checkDate, nullptr, nullptr, nullptr));
 }
 
 void createValueRules(sqlite3* db) {

@@ -10,6 +10,7 @@
 #include "host_session.h"
 #include "hostdb.h"
 #include "oracle_connection.h"
+#include "secrets.h"
 #include "server_login.h"
 #include "sqlite_db.h"
 
@@ -119,6 +120,8 @@ QString defaultModule() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before any password is read: a crash leaves no core file with it.
+    tavro::security::keepSecretsOutOfCoreDumps();
     QCoreApplication::setApplicationName(QStringLiteral("tavro-host"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Opens the production-lot module on a host database."));
@@ -150,7 +153,10 @@ int main(int argc, char** argv) {
     tavro::hosting::addLimitHistoryOptions(parser);
     // The command line is read before anything graphical starts: the help and a refused option need
     // no display.
-    if (!parser.parse(programArguments(argc, argv))) {
+    const bool parsed = parser.parse(programArguments(argc, argv));
+    // The process list shows a password given with --password no longer (the parser keeps its copy).
+    tavro::security::wipeArgumentValues(argc, argv, {"--password"});
+    if (!parsed) {
         std::cerr << "tavro-host: " << parser.errorText().toStdString() << "\n";
         return 2;
     }
@@ -204,13 +210,14 @@ int main(int argc, char** argv) {
         if (server) {
             // The user given is a module user (upper case, as the login roles are named); without
             // one, the URI's.
-            const auto given = givenPassword(parser);
-            onServer = tavro::console::openServer(
-                {db, parser.value(QStringLiteral("user")).toUpper().toStdString(), given});
+            tavro::console::ServerLogin login{
+                db, parser.value(QStringLiteral("user")).toUpper().toStdString(), givenPassword(parser)};
+            const tavro::security::WipeAtExit forget(login.password);
+            onServer = tavro::console::openServer(login);
             oracle = onServer->oracle();
             handle = onServer->handle();
             // An empty password tells the module that libpq finds it by itself.
-            password = QString::fromStdString(given.value_or(std::string()));
+            password = QString::fromStdString(login.password.value_or(std::string()));
         } else {
             if (!QFileInfo::exists(QString::fromStdString(db))) {
                 QDir().mkpath(QFileInfo(QString::fromStdString(db)).absolutePath());
@@ -222,15 +229,24 @@ int main(int argc, char** argv) {
             QString user = parser.value(QStringLiteral("user"));
             if (user.isEmpty() && credentials && credentials->count("user"))
                 user = QString::fromStdString(credentials->at("user"));
-            password = QString::fromStdString(givenPassword(parser).value_or(std::string()));
+            {
+                auto given = givenPassword(parser);
+                password = QString::fromStdString(given.value_or(std::string()));
+                tavro::security::wipe(given);
+            }
             if (password.isEmpty() && credentials && credentials->count("password") &&
                 QString::fromStdString(credentials->at("user")).compare(user, Qt::CaseInsensitive) == 0)
                 password = QString::fromStdString(credentials->at("password"));
+            if (credentials)
+                for (auto& entry : *credentials)
+                    tavro::security::wipe(entry.second);
             if (user.isEmpty() || password.isEmpty()) {
                 std::cerr << "tavro-host: give --user and --password (or TAVRO_PASSWORD)\n";
                 return 2;
             }
-            file = tavro::hostdb::open(db, {user.toStdString(), password.toStdString()});
+            tavro::hostdb::Credentials login{user.toStdString(), password.toStdString()};
+            const tavro::security::WipeAtExit forget(login.password);
+            file = tavro::hostdb::open(db, login);
             oracle = std::make_unique<tavro::data::OracleConnection>(file.handle());
             handle = file.handle();
         }
@@ -247,8 +263,12 @@ int main(int argc, char** argv) {
         }
         const QString serverName =
             QString::fromStdString(server ? tavro::console::uriWithoutPassword(db) : db);
-        tavro::hosting::SessionSettings settings{serverName, user, password, *language, *company};
-        tavro::hosting::prepareSession(*oracle, settings);
+        {
+            tavro::hosting::SessionSettings settings{serverName, user, password, *language, *company};
+            tavro::hosting::prepareSession(*oracle, settings);
+        }
+        // The session holds what the module needs: the program's own copy goes.
+        tavro::security::wipe(password);
         // From here on the module works on the connection.
         oracle.reset();
         // An export shows no window: unless told otherwise it runs on the offscreen platform.

@@ -3,9 +3,11 @@
 #include "credentials.h"
 #include "demo_data.h"
 #include "hostdb.h"
+#include "login_backoff.h"
 #include "oracle_connection.h"
 #include "pg_hostdb.h"
 #include "safe_file.h"
+#include "secrets.h"
 #include "server_login.h"
 
 #include <QDate>
@@ -45,6 +47,10 @@ const char* const kUsage =
     "      (secrets after IDENTIFIED BY masked).\n"
     "  tavro-sql --db FILE --check\n"
     "      Checks the file's integrity and foreign keys; exit code 1 on a fault.\n"
+    "  tavro-sql --db FILE --failed-logins\n"
+    "      Lists the refused logins, oldest first: the user name tried, the time, the program, the\n"
+    "      workstation and the system user. After five in a row for a user, each further login\n"
+    "      waits longer (1 s, doubling, up to 30 s) until one succeeds.\n"
     "  tavro-sql --db FILE --upgrade\n"
     "      Brings a host database made by an older program to this program's schema (the\n"
     "      weight-limit history and the lot rules), in one transaction, as the file's owner; a\n"
@@ -78,6 +84,7 @@ struct Options {
     bool create = false;
     bool check = false;
     bool upgrade = false;
+    bool failedLogins = false;
     bool translate = false;
     bool force = false;
     bool plant = false;
@@ -94,7 +101,8 @@ std::optional<std::string> env(const char* name) {
     return std::string(value);
 }
 
-Options parse(const std::vector<std::string>& args) {
+// Reads the options; a password given with --password is taken out of `args` (wiped there).
+Options parse(std::vector<std::string>& args) {
     Options o;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -121,14 +129,17 @@ Options parse(const std::vector<std::string>& args) {
             o.db = value();
         else if (a == "--user")
             o.user = value();
-        else if (a == "--password")
+        else if (a == "--password") {
             o.password = value();
-        else if (a == "--password-file")
+            security::wipe(args[i]);
+        } else if (a == "--password-file")
             o.passwordFile = value();
         else if (a == "--check")
             o.check = true;
         else if (a == "--upgrade")
             o.upgrade = true;
+        else if (a == "--failed-logins")
+            o.failedLogins = true;
         else if (a == "-e")
             o.statements.push_back(value());
         else if (a == "--translate")
@@ -162,14 +173,17 @@ Options parse(const std::vector<std::string>& args) {
         throw std::invalid_argument("--db FILE is required");
     const bool server = isServerUri(o.db);
     // On a server the user may come from the URI instead.
-    if (!o.create && !o.check && !o.upgrade && o.user.empty() && !server)
+    if (!o.create && !o.check && !o.upgrade && !o.failedLogins && o.user.empty() && !server)
         throw std::invalid_argument("--user NAME is required");
+    if (o.failedLogins && server)
+        throw std::invalid_argument("--failed-logins reads a host database file: a PostgreSQL server "
+                                    "logs the failed logins in its own log");
     if (o.credentialsFile && !(server && o.create))
         throw std::invalid_argument(
             "--credentials-file belongs to --create on a server (a file's credentials "
             "go beside it)");
-    if (int(o.create) + int(o.check) + int(o.upgrade) > 1)
-        throw std::invalid_argument("--create, --check and --upgrade exclude each other");
+    if (int(o.create) + int(o.check) + int(o.upgrade) + int(o.failedLogins) > 1)
+        throw std::invalid_argument("--create, --check, --upgrade and --failed-logins exclude each other");
     return o;
 }
 
@@ -361,6 +375,40 @@ int checkFile(const std::string& path, std::ostream& out, std::ostream& err) {
     return sound && orphans == 0 ? 0 : 1;
 }
 
+// A text given by whoever tried to log in, on one line of the listing: control characters are
+// shown as \xNN, so that no name can make up lines or fields of its own.
+std::string printable(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || c == '\\') {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// --failed-logins on a file, opened as its owner: the refused logins, oldest first.
+int listFailedLogins(const std::string& path, std::ostream& out, std::ostream& err) {
+    if (!QFileInfo::exists(QString::fromStdString(path))) {
+        err << "tavro-sql: " << path << " does not exist\n";
+        return 1;
+    }
+    data::Connection connection = data::Connection::open(path, false);
+    hostdb::configureConnection(connection.handle());
+    hostdb::attach(connection.handle(), "SYS");
+    out << "USERNAME\tFAILED_AT\tPROGRAM\tWORKSTATION\tOS_USER\n";
+    for (const hostdb::FailedLogin& failure : hostdb::failedLogins(connection.handle()))
+        out << printable(failure.user) << '\t' << formatValue(failure.at) << '\t'
+            << printable(failure.program) << '\t' << printable(failure.workstation) << '\t'
+            << printable(failure.systemUser) << '\n';
+    return 0;
+}
+
 void reportUpgrade(const hostdb::UpgradeResult& result, std::ostream& out) {
     if (result.from == result.to)
         out << "schema version " << result.to << ": already current\n";
@@ -461,10 +509,15 @@ std::string resolvePassword(const Options& o, std::istream& in) {
     if (auto file = readCredentials(credentialsPathFor(o.db))) {
         auto user = file->find("user");
         auto password = file->find("password");
+        std::optional<std::string> found;
         if (password != file->end() &&
             (user == file->end() ||
              QString::fromStdString(user->second).toUpper() == QString::fromStdString(o.user).toUpper()))
-            return password->second;
+            found = password->second;
+        for (auto& entry : *file)
+            security::wipe(entry.second);
+        if (found)
+            return std::move(*found);
     }
     throw std::invalid_argument("no password: use --password or TAVRO_PASSWORD");
 }
@@ -567,7 +620,7 @@ int createOnServer(const Options& o, std::istream& in, std::ostream& out, std::o
     return 0;
 }
 
-int runServer(const Options& o, std::istream& in, std::ostream& out, std::ostream& err) {
+int runServer(Options& o, std::istream& in, std::ostream& out, std::ostream& err) {
     if (o.create)
         return createOnServer(o, in, out, err);
     if (o.check)
@@ -583,9 +636,16 @@ int runServer(const Options& o, std::istream& in, std::ostream& out, std::ostrea
         reportUpgrade(hostdb::pg::upgradeSchema(admin.handle()), out);
         return 0;
     }
-    // The password may come from standard input: the statements follow it there.
-    auto connection = openServer(serverLogin(o, in));
-    return runStatements(*connection.oracle(), o, in, out);
+    // The password may come from standard input: the statements follow it there. It is wiped
+    // once the connection is made (libpq keeps its own copy for the connection's life).
+    std::optional<ServerConnection> connection;
+    {
+        ServerLogin login = serverLogin(o, in);
+        const security::WipeAtExit forget(login.password);
+        connection.emplace(openServer(login));
+    }
+    security::wipe(o.password);
+    return runStatements(*connection->oracle(), o, in, out);
 }
 
 } // namespace
@@ -615,8 +675,9 @@ const char* usageText() {
     return kUsage;
 }
 
-int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+int run(std::vector<std::string> args, std::istream& in, std::ostream& out, std::ostream& err) {
     Options options;
+    const security::WipeAtExit forgetGiven(options.password);
     try {
         options = parse(args);
     } catch (const std::exception& e) {
@@ -632,8 +693,15 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
             return checkFile(options.db, out, err);
         if (options.upgrade)
             return upgradeFile(options.db, out, err);
-        std::string password = resolvePassword(options, in);
-        auto connection = hostdb::open(options.db, {options.user, password});
+        if (options.failedLogins)
+            return listFailedLogins(options.db, out, err);
+        data::Connection connection;
+        {
+            hostdb::Credentials login{options.user, resolvePassword(options, in)};
+            const security::WipeAtExit forget(login.password);
+            connection = hostdb::open(options.db, login);
+        }
+        security::wipe(options.password);
         data::OracleConnection oracle(connection.handle());
         return runStatements(oracle, options, in, out);
     } catch (const ServerError& e) {

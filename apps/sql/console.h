@@ -9,7 +9,9 @@
 namespace tavro::console {
 
 // Runs the console with the given arguments (without the program name); returns the exit code.
-int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
+// A password given with --password is wiped from the arguments once read, and from the console's
+// own buffers once the connection is made.
+int run(std::vector<std::string> args, std::istream& in, std::ostream& out, std::ostream& err);
 // The console's usage text, as --help prints it.
 const char* usageText();
 
