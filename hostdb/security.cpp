@@ -121,6 +121,9 @@ void logIn(sqlite3* db, const Credentials& credentials) {
     const bool matches =
         passwordMatches(credentials.password, hash.value_or(std::string(kDigestBytes * 2, '0')),
                         salt.value_or(std::string(kSaltBytes * 2, '0')));
+    // The look-up's read ends here: the count is written next, and a read left open could not
+    // become a write once another process has written meanwhile.
+    lookup.reset();
     if (!known || !hash || !matches) {
         recordLoginFailure(db, *session, user);
         throw data::DatabaseError(std::string(kLogonDenied), 23 /* SQLITE_AUTH */);

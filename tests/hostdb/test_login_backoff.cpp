@@ -92,6 +92,29 @@ TEST_F(LoginBackoff, TheCountIsSharedByProcessesAndClearedByACorrectLogin) {
     EXPECT_EQ(waits.back(), 0ms);
 }
 
+TEST_F(LoginBackoff, FailuresOfProcessesTryingAtOnceAreAllCounted) {
+    constexpr int kProcesses = 3, kTries = 6;
+    std::vector<pid_t> others;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t other = fork();
+        ASSERT_GE(other, 0);
+        if (other == 0) {
+            bool allRefused = true;
+            for (int i = 0; i < kTries; ++i)
+                allRefused = refused("OPERADOR") && allRefused;
+            _exit(allRefused ? 0 : 1);
+        }
+        others.push_back(other);
+    }
+    for (const pid_t other : others) {
+        int status = 0;
+        ASSERT_EQ(waitpid(other, &status, 0), other);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(tavro::hostdb::failedLogins(host.admin()).size(), std::size_t{kProcesses * kTries});
+    EXPECT_EQ(loginWait(host.admin(), "OPERADOR"), tavro::hostdb::loginWaitAfter(kProcesses * kTries));
+}
+
 TEST_F(LoginBackoff, FailuresAreLoggedForTheAdministrator) {
     const std::string before =
         QDateTime::currentDateTime().toString(Qt::ISODate).replace('T', ' ').toStdString();
