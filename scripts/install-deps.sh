@@ -6,7 +6,8 @@ packages=(build-essential cmake ninja-build pkg-config
           libsqlite3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
           xvfb xauth poppler-utils fonts-dejavu-core fonts-liberation
           locales qt6-translations-l10n
-          libpq-dev postgresql)
+          libpq-dev postgresql
+          libzint-dev libzbar-dev) # barcodes: drawn by libzint, read back by the tests with zbar
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

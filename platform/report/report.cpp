@@ -99,6 +99,12 @@ Element Element::sum(QString name, QString field, int resetGroup, double left, d
     return e;
 }
 
+Element Element::barcode(QString name, QString field, double left, double top, double width, double height) {
+    Element e = make(ElementKind::Barcode, std::move(name), left, top, width, height);
+    e.field = std::move(field);
+    return e;
+}
+
 Element& Band::add(Element element) {
     elements.push_back(std::move(element));
     return elements.back();
@@ -211,6 +217,23 @@ void Band::fitTexts(double gap) {
             e.fit = true;
             texts.push_back(&e);
         }
+    // A barcode keeps its box (its bars and quiet zones): a text on its lines gives way to it.
+    for (const Element& code : elements) {
+        if (code.kind != ElementKind::Barcode || !code.visible)
+            continue;
+        for (Element* t : texts) {
+            const bool sameLine = t->top < code.top + code.height && code.top < t->top + t->height;
+            if (!sameLine || t->left + t->width + gap <= code.left || code.left + code.width + gap <= t->left)
+                continue;
+            if (t->left < code.left) {
+                t->width = std::max(0.0, code.left - gap - t->left);
+            } else {
+                const double right = t->left + t->width;
+                t->left = code.left + code.width + gap;
+                t->width = std::max(0.0, right - t->left);
+            }
+        }
+    }
     std::sort(texts.begin(), texts.end(),
               [](const Element* a, const Element* b) { return a->left < b->left; });
     for (size_t i = 0; i < texts.size(); ++i) {

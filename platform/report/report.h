@@ -38,7 +38,7 @@ struct PageSetup {
     static PageSetup a4(Orientation orientation = Orientation::Portrait, double margin = 10.0);
 };
 
-enum class ElementKind { Label, DataField, Memo, Line, Shape, Image, SystemData, Sum };
+enum class ElementKind { Label, DataField, Memo, Line, Shape, Image, SystemData, Sum, Barcode };
 enum class ShapeKind { Rectangle, Ellipse, RoundRect };
 enum class SystemDataKind { Date, Time, DateTime, PageNumber };
 enum class SumKind { Sum, Count };
@@ -81,6 +81,16 @@ struct Element {
     SumKind sumKind = SumKind::Sum;
     int resetGroup = -1; // index of the group that resets the sum; -1 = grand total
 
+    // Barcode: the Code 128 symbol of the field's text (or of `text` without a field). The box holds
+    // the symbol with its quiet zones, placed by the alignment; its bars run the box's height. The
+    // module (narrowest bar) is moduleWidth millimetres, narrower when the box is too short for the
+    // symbol, never below minModuleWidth: a symbol that would need less prints nothing.
+    double moduleWidth = 0.339; // 1/75 inch: whole dots at 150, 300 and 600 dpi
+    double minModuleWidth = 0.25;
+    // Placed under the band's texts: it moves down by as much as the fitted texts above it grew
+    // (Element::fit), and the band grows with it, so that a value on more lines never runs into it.
+    bool belowTexts = false;
+
     static Element label(QString name, QString text, double left, double top, double width, double height);
     static Element dataField(QString name, QString field, double left, double top, double width,
                              double height);
@@ -97,6 +107,7 @@ struct Element {
                                   double height);
     static Element sum(QString name, QString field, int resetGroup, double left, double top, double width,
                        double height);
+    static Element barcode(QString name, QString field, double left, double top, double width, double height);
 
     Element& withFont(const QFont& f) {
         font = f;

@@ -1,5 +1,6 @@
 #include "report_engine.h"
 
+#include "barcode.h"
 #include "number_format.h" // tavro::data::formatFloat
 
 #include <QFontMetricsF>
@@ -480,17 +481,28 @@ private:
         return displayText(ds_->value(el.field), el.format, e_.locale_);
     }
 
-    double bandHeight(const Band& band, const State& t) const {
+    // The band's height for this printing: grown for fitted texts on more lines and stretched memos.
+    // Elements placed below the texts move down by as much as the texts wholly above them grew
+    // (kept in belowTextsShift_ for the render that follows).
+    double bandHeight(const Band& band, const State& t) {
         double height = toLu(band.height);
+        belowTextsShift_ = 0;
         if (height <= 0)
             return 0;
+        double belowTop = std::numeric_limits<double>::max();
+        for (const Element& el : band.elements)
+            if (el.belowTexts && el.visible)
+                belowTop = std::min(belowTop, toLu(el.top));
         double grown = height;
+        double growthAbove = 0;
         for (const Element& el : band.elements) {
             if (el.fit && el.visible) {
                 const Fitted fitted = fitText(el, elementText(el, t, t.pageIndex + 1), toLu(el.width));
                 const double textHeight = fitted.lines.size() * fitted.lineHeight;
                 const double bottom = toLu(el.top) + std::max(toLu(el.height), textHeight);
                 grown = std::max(grown, textHeight > toLu(el.height) ? bottom + kEpsilon * 2 : grown);
+                if (toLu(el.top + el.height) <= belowTop + kEpsilon)
+                    growthAbove = std::max(growthAbove, textHeight - toLu(el.height));
                 continue;
             }
             if (el.kind != ElementKind::Memo || !el.stretch || !el.visible)
@@ -498,6 +510,11 @@ private:
             const QFontMetricsF fm(layoutFont(el.font));
             const double textHeight = wrapText(memoText(el), fm, toLu(el.width)).size() * fm.height();
             grown = std::max(grown, height + std::max(0.0, textHeight - toLu(el.height)));
+        }
+        if (growthAbove > 0 && belowTop < std::numeric_limits<double>::max()) {
+            // The room under the moved elements is kept.
+            belowTextsShift_ = growthAbove + kEpsilon * 2;
+            grown = std::max(grown, height + belowTextsShift_);
         }
         return grown;
     }
@@ -558,6 +575,8 @@ private:
             if (!el.visible)
                 continue;
             QRectF box(left + toLu(el.left), top + toLu(el.top), toLu(el.width), toLu(el.height));
+            if (el.belowTexts)
+                box.translate(0, belowTextsShift_);
             switch (el.kind) {
             case ElementKind::Line: {
                 const QColor color = el.color;
@@ -575,6 +594,10 @@ private:
                 break;
             case ElementKind::Image:
                 page.ops.emplace_back(ImageOp{box, el.image, el.stretchImage, el.centerImage, el.keepAspect});
+                break;
+            case ElementKind::Barcode:
+                if (auto op = barcodeOp(el, box))
+                    page.ops.emplace_back(std::move(*op));
                 break;
             default: {
                 const QString text = elementText(el, t, page.number);
@@ -612,9 +635,36 @@ private:
         }
     }
 
+    // The symbol of the element's text in its box: the module as designed, or narrower down to the
+    // element's least to fit the box; none when the text has no symbol or needs a narrower module.
+    std::optional<BarcodeOp> barcodeOp(const Element& el, const QRectF& box) const {
+        const QString text =
+            el.field.isEmpty() ? el.text : (ds_ ? ds_->value(el.field).toString().trimmed() : QString());
+        const std::optional<BarcodeSymbol> symbol = encodeCode128(text);
+        if (!symbol)
+            return std::nullopt;
+        const double modules = symbol->modules + 2.0 * kCode128QuietModules;
+        const double module = std::min(lu(el.moduleWidth), box.width() / modules);
+        if (module < lu(el.minModuleWidth) - 1e-9)
+            return std::nullopt;
+        const double width = modules * module;
+        double left = box.left();
+        if (el.alignment & Qt::AlignRight)
+            left = box.right() - width;
+        else if (el.alignment & Qt::AlignHCenter)
+            left = box.left() + (box.width() - width) / 2;
+        BarcodeOp op{QRectF(left, box.top(), width, box.height()), {}, el.color, text, el.name};
+        const double firstBar = left + kCode128QuietModules * module;
+        op.bars.reserve(symbol->bars.size());
+        for (const BarcodeSymbol::Bar& bar : symbol->bars)
+            op.bars.emplace_back(firstBar + bar.left * module, box.top(), bar.width * module, box.height());
+        return op;
+    }
+
     ReportEngine& e_;
     Report& r_;
     ReportDataSource* ds_;
+    double belowTextsShift_ = 0;
     std::vector<SumKey> sums_;
     QSizeF pageSize_;
 };
@@ -624,6 +674,14 @@ QStringList Page::texts() const {
     for (const DrawOp& op : ops)
         if (const auto* text = std::get_if<TextOp>(&op))
             out << text->lines;
+    return out;
+}
+
+std::vector<const BarcodeOp*> Page::barcodes() const {
+    std::vector<const BarcodeOp*> out;
+    for (const DrawOp& op : ops)
+        if (const auto* code = std::get_if<BarcodeOp>(&op))
+            out.push_back(code);
     return out;
 }
 
@@ -737,6 +795,13 @@ void ReportEngine::paint(QPainter& painter, const Page& page, double scale) {
                 break;
             }
             painter.setBrush(Qt::NoBrush);
+        } else if (const auto* code = std::get_if<BarcodeOp>(&op)) {
+            // Sharp edges: a blurred bar edge is what makes a scanner misread a module.
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            for (const QRectF& bar : code->bars)
+                painter.fillRect(bar, code->color);
+            painter.restore();
         } else if (const auto* image = std::get_if<ImageOp>(&op)) {
             if (image->image.isNull())
                 continue;

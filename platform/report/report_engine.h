@@ -59,7 +59,16 @@ struct ImageOp {
     bool center = false;
     bool keepAspect = false;
 };
-using DrawOp = std::variant<FillOp, TextOp, LineOp, ShapeOp, ImageOp>;
+// A barcode: its bars as filled rectangles. rect is the whole symbol with its quiet zones, which
+// nothing else may print into.
+struct BarcodeOp {
+    QRectF rect;
+    std::vector<QRectF> bars;
+    QColor color;
+    QString text; // what the bars encode
+    QString elementName;
+};
+using DrawOp = std::variant<FillOp, TextOp, LineOp, ShapeOp, ImageOp, BarcodeOp>;
 
 // Where a band landed on a page; layout decisions are checked against these.
 struct PlacedBand {
@@ -81,6 +90,8 @@ struct Page {
     QStringList texts() const;
     // The text of the named element(s), lines joined by "\n".
     QStringList textsOf(const QString& elementName) const;
+    // The barcodes printed on the page, in printing order.
+    std::vector<const BarcodeOp*> barcodes() const;
 };
 
 // How a field value prints in a report: numbers through the picture format, dates as day/month/year

@@ -1,3 +1,4 @@
+#include "barcode.h"
 #include "report_engine.h"
 #include "report_output.h"
 
@@ -400,6 +401,74 @@ TEST(ReportImages, StretchedFillsTheBoxCentredKeepsItsSize) {
     EXPECT_EQ(canvas.pixelColor(280, 40), QColor(Qt::red)) << "centre of the centred box";
     EXPECT_EQ(canvas.pixelColor(204, 4), QColor(Qt::white)) << "corner of the centred box";
     EXPECT_EQ(canvas.pixelColor(286, 40), QColor(Qt::white)) << "beyond the picture's own width";
+}
+
+TEST(ReportBarcodes, ModuleQuietZonesAndTheBoxItFits) {
+    // "0001001000000009002" is 156 modules of Code 128; with ten quiet modules on either side, 176.
+    Report report;
+    report.page.paperWidth = 200;
+    report.page.paperHeight = 50;
+    report.page.margins = QMarginsF(0, 0, 0, 0);
+    Band& band = report.band(BandKind::Title, 40);
+    struct Case {
+        const char* name;
+        double left, width;
+        Qt::Alignment alignment;
+        double module;     // millimetres printed; 0 = not printed
+        double symbolLeft; // where its quiet zone starts
+    } const cases[] = {
+        {"as designed, on the left", 0, 70, Qt::AlignLeft, 0.339, 0},
+        {"as designed, on the right", 100, 70, Qt::AlignRight, 0.339, 170 - 176 * 0.339},
+        {"narrowed to its box", 0, 50, Qt::AlignLeft, 50.0 / 176, 0},
+        {"too short a box prints nothing", 0, 40, Qt::AlignLeft, 0, 0},
+    };
+    for (const Case& c : cases) {
+        band.elements.clear();
+        band.add(Element::barcode("Codigo", QString(), c.left, 5, c.width, 10))
+            .withAlignment(c.alignment)
+            .text = "0001001000000009002";
+        ReportEngine engine(report);
+        engine.generate();
+        const auto codes = engine.page(0).barcodes();
+        ASSERT_EQ(codes.size(), c.module > 0 ? 1u : 0u) << c.name;
+        if (codes.empty())
+            continue;
+        const BarcodeOp& code = *codes.front();
+        EXPECT_EQ(code.text, "0001001000000009002");
+        EXPECT_NEAR(code.rect.width(), 176 * c.module * kLayoutUnitsPerMm, 0.01) << c.name;
+        EXPECT_NEAR(code.rect.left(), c.symbolLeft * kLayoutUnitsPerMm, 0.01) << c.name;
+        // The bars start and end ten modules inside; the narrowest is one module; all run the box's height.
+        double first = 1e9, last = 0, narrowest = 1e9;
+        for (const QRectF& bar : code.bars) {
+            first = std::min(first, bar.left());
+            last = std::max(last, bar.right());
+            narrowest = std::min(narrowest, bar.width());
+            EXPECT_EQ(bar.top(), 5 * kLayoutUnitsPerMm);
+            EXPECT_EQ(bar.height(), 10 * kLayoutUnitsPerMm);
+        }
+        EXPECT_NEAR(first - code.rect.left(), 10 * c.module * kLayoutUnitsPerMm, 0.01) << c.name;
+        EXPECT_NEAR(code.rect.right() - last, 10 * c.module * kLayoutUnitsPerMm, 0.01) << c.name;
+        EXPECT_NEAR(narrowest, c.module * kLayoutUnitsPerMm, 0.01) << c.name;
+    }
+}
+
+TEST(ReportBarcodes, NoSymbolForAnEmptyOrUnencodableText) {
+    EXPECT_FALSE(encodeCode128(QString()).has_value());
+    EXPECT_FALSE(encodeCode128(QStringLiteral("código ☃")).has_value()) << "outside Latin-1";
+    EXPECT_TRUE(encodeCode128(QStringLiteral("L261215-1234-0007")).has_value());
+}
+
+TEST(ReportBarcodes, TextsOnItsLinesGiveWay) {
+    Band band;
+    band.add(Element::label("Antes", "Empresa: 1 - Frigorífico", 0, 0, 80, 5));
+    band.add(Element::label("Depois", "999", 90, 2, 30, 5)).withAlignment(Qt::AlignRight);
+    band.add(Element::label("Abaixo", "livre", 0, 20, 150, 5));
+    band.add(Element::barcode("Codigo", "LOTE", 60, 0, 40, 15));
+    band.fitTexts(0.5);
+    EXPECT_DOUBLE_EQ(band.find("Antes")->width, 59.5) << "ends before the symbol";
+    EXPECT_DOUBLE_EQ(band.find("Depois")->left, 100.5) << "starts after it";
+    EXPECT_DOUBLE_EQ(band.find("Depois")->width, 19.5);
+    EXPECT_DOUBLE_EQ(band.find("Abaixo")->width, 150) << "another line keeps its width";
 }
 
 QString pdfText(const QString& pdf) {
