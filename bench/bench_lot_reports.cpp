@@ -1,6 +1,8 @@
 // The lot reports through the module at plant scale (bench_support.h), to PDF:
-// - BM_PendingSamplesPdf: the pending-samples report of the inconsistent lot with the most samples
-//   (query, layout, PDF: ExportaPendencias);
+// - BM_PendingSamplesPdf/codes:N: the pending-samples report of the inconsistent lot with the most
+//   samples (query, layout, PDF: ExportaPendencias), with the barcodes the puller scans (N = 1: the
+//   lot's number and each sample's ETIQUETA as Code 128, a taller line per sample) and without them
+//   (N = 0, one line per sample as before); compare their ms_per_page (goal: with <= 1.3 x without);
 // - BM_LotListingPdf/N: the listing of company 1's lots of every situation over the N days up to
 //   the plant's today (the hidden lot screen, its query and its generated listing: the export's path),
 //   for N = 7, 30 (a month), 90 and 365.
@@ -149,6 +151,7 @@ void setCounters(benchmark::State& state, const Totals& t) {
     const double iterations = static_cast<double>(state.iterations());
     state.counters["pages"] = t.pages;
     state.counters["pages_per_s"] = t.ours > 0 ? t.pages * iterations / t.ours : 0;
+    state.counters["ms_per_page"] = t.pages > 0 ? 1000 * t.ours / (t.pages * iterations) : 0;
     state.counters["overall_pages_per_s"] = t.overall > 0 ? t.pages * iterations / t.overall : 0;
     state.counters["raw_pages_per_s"] = t.raw > 0 ? t.pages * iterations / t.raw : 0;
     state.counters["speed_vs_raw"] = t.ours > 0 && t.raw > 0 ? t.raw / t.ours : 0;
@@ -186,8 +189,10 @@ void BM_PendingSamplesPdf(benchmark::State& state) {
     const tavro::lots::FiltroPendencias filtro{p.largestLot, QStringLiteral("0"), 0};
     std::vector<PageTexts> texts;
     QSizeF pageMm;
+    const bool codes = state.range(0) != 0;
     {
         tavro::lots::TRelatorioPendencias relatorio;
+        relatorio.ImprimeCodigos(codes);
         relatorio.AbreRelatorio(filtro);
         texts = textsOf(relatorio.ppRelatorio);
         pageMm = relatorio.ppRelatorio.page.pageSize();
@@ -198,6 +203,7 @@ void BM_PendingSamplesPdf(benchmark::State& state) {
             state, t,
             [&](const QString& file) {
                 tavro::lots::TRelatorioPendencias relatorio;
+                relatorio.ImprimeCodigos(codes);
                 relatorio.AbreRelatorio(filtro);
                 const auto start = Clock::now();
                 if (!relatorio.ExportaPDF(file))
@@ -210,7 +216,13 @@ void BM_PendingSamplesPdf(benchmark::State& state) {
     state.counters["samples"] = p.largestLotSamples;
     state.counters["pre_labels"] = p.largestLotPreLabels;
 }
-BENCHMARK(BM_PendingSamplesPdf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_PendingSamplesPdf)
+    ->ArgName("codes")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 void BM_LotListingPdf(benchmark::State& state) {
     plant();

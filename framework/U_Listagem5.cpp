@@ -202,6 +202,24 @@ void TF_Listagem5::AdicionaTotais(const QString& contagem, const QStringList& ca
     totais.fitTexts(kFolga);
 }
 
+void TF_Listagem5::AdicionaCodigoDeBarras(const QString& campo) {
+    // In the listing's units (screen pixels): bars 7 mm high under the line of texts, and room below
+    // them before the next row's texts.
+    constexpr double kAlturaCodigo = 26;
+    constexpr double kFolgaAbaixo = 5;
+    report::Band& detail = DetailBand1();
+    double left = 0;
+    for (const Element& e : detail.elements)
+        if (e.kind == report::ElementKind::DataField && e.field.compare(campo, Qt::CaseInsensitive) == 0)
+            left = e.left;
+    const double top = detail.height;
+    detail
+        .add(Element::barcode(QStringLiteral("QRBarCode_") + campo, campo, left, top, BandWidth() - left,
+                              kAlturaCodigo))
+        .belowTexts = true;
+    detail.height = top + kAlturaCodigo + kFolgaAbaixo;
+}
+
 void TF_Listagem5::AdicionaColuna(const QString& titulo, int largura, const QString& campo,
                                   Qt::Alignment alinhamento, Qt::Alignment alinhamentoTitulo,
                                   const QString& formato) {

@@ -66,6 +66,9 @@ public:
     // A closing line: the number of rows (`contagem` with "%1" for it) under the first column and
     // the sums of the named fields under their columns, in their formats.
     void AdicionaTotais(const QString& contagem, const QStringList& camposSomados);
+    // Under each row's texts, the field's value as a Code 128 barcode to scan, from the left of the
+    // column showing the field (the band's left when none does); the rows grow by its height.
+    void AdicionaCodigoDeBarras(const QString& campo);
 
     // What a screen adds to the listings of its table views (what is listed, totals, columns the
     // grid shows otherwise than by text): run after the view's columns are placed.

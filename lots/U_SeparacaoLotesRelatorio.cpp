@@ -119,6 +119,20 @@ constexpr double kFolga = 0.5;
 // The group header's height while it shows, in inches (its designed 5.556 mm).
 constexpr double kAlturaCabecalhoGrupo = 0.217;
 
+// The codes the puller scans. The lot's number as a Code 128 right of the header's values, between
+// its two lines; under each sample's line its ETIQUETA as a Code 128, in a detail band grown for it.
+// The module (0.339 mm, whole dots at 150 and 300 dpi) scans from a printed sheet; the boxes keep
+// the quiet zones of ten modules free.
+constexpr double kCodigoLoteLeft = 104.6;
+constexpr double kCodigoLoteTop = 18.521;
+constexpr double kCodigoLoteAltura = 15.0;
+constexpr double kValorCabecalhoLeft = 20.091;
+constexpr double kAlturaDetalheTexto = 3.704; // the detail's line of texts, as designed
+constexpr double kCodigoEtiquetaTop = 3.704;
+constexpr double kCodigoEtiquetaLargura = 64.0;
+constexpr double kCodigoEtiquetaAltura = 7.5;
+constexpr double kAlturaDetalheCodigo = kCodigoEtiquetaTop + kCodigoEtiquetaAltura + 1.5;
+
 // The layout is given in millimetres; the report works in inches.
 constexpr double pol(double mm) {
     return mm / 25.4;
@@ -276,8 +290,14 @@ TRelatorioPendencias::TRelatorioPendencias(QObject* parent)
     };
     for (const LinhaCabecalho& l : linhas) {
         rotulo(header, l.rotulo, QString::fromUtf8(l.texto), 0, l.top, 19.297, cabecalho, Qt::AlignRight);
-        campo(header, l.componente, l.field, 20.091, l.top, 109.538, cabecalho);
+        campo(header, l.componente, l.field, kValorCabecalhoLeft, l.top,
+              kCodigoLoteLeft - kFolga - kValorCabecalhoLeft, cabecalho);
     }
+    header
+        .add(Element::barcode(QStringLiteral("ppBarCodeLote"), QStringLiteral("NUMERO_LOTE"),
+                              pol(kCodigoLoteLeft), pol(kCodigoLoteTop), pol(kLarguraUtil - kCodigoLoteLeft),
+                              pol(kCodigoLoteAltura)))
+        .withAlignment(Qt::AlignRight);
     linha(header, "ppLine2", 36.510);
     rotulo(header, "ppLabel16", QStringLiteral("Amostra"), 71.699, 37.571, 29.924, negrito7,
            Qt::AlignHCenter);
@@ -287,7 +307,7 @@ TRelatorioPendencias::TRelatorioPendencias(QObject* parent)
                negrito7, c.alignment);
     linha(header, "ppLine4", 46.566);
 
-    Band& detail = r.band(BandKind::Detail, pol(3.704));
+    Band& detail = r.band(BandKind::Detail, pol(kAlturaDetalheCodigo));
     detail.name = QStringLiteral("ppDetailBand1");
     for (const ColunaDetalhe& c : kColunas) {
         Element& e =
@@ -295,6 +315,11 @@ TRelatorioPendencias::TRelatorioPendencias(QObject* parent)
         if (c.format)
             e.format = QString::fromLatin1(c.format);
     }
+    detail
+        .add(Element::barcode(QStringLiteral("ppBarCodeEtiqueta"), QStringLiteral("ETIQUETA"), 0,
+                              pol(kCodigoEtiquetaTop), pol(kCodigoEtiquetaLargura),
+                              pol(kCodigoEtiquetaAltura)))
+        .belowTexts = true;
 
     report::Group& grupo = r.addGroup(QStringLiteral("AMOSTRA_SETADA_ENC_OP"), pol(5.556), pol(4.498));
     grupo.keepTogether = true;
@@ -367,6 +392,19 @@ void TRelatorioPendencias::ppGroupHeaderBand1BeforePrint(report::Band& band) {
         band.height = 0;
 }
 
+void TRelatorioPendencias::ImprimeCodigos(bool imprime) {
+    for (Band* band : {&*ppRelatorio.pageHeader, &*ppRelatorio.detail})
+        for (Element& e : band->elements)
+            if (e.kind == report::ElementKind::Barcode)
+                e.visible = imprime;
+    ppRelatorio.detail->height = pol(imprime ? kAlturaDetalheCodigo : kAlturaDetalheTexto);
+}
+
+bool TRelatorioPendencias::ImprimeCodigos() const {
+    const Element* codigo = ppRelatorio.detail->find(QStringLiteral("ppBarCodeEtiqueta"));
+    return codigo && codigo->visible;
+}
+
 bool TRelatorioPendencias::ExportaPDF(const QString& fileName) {
     report::ReportEngine engine(ppRelatorio);
     engine.generate();
@@ -436,6 +474,8 @@ void ComplementaListagemLotes(framework::TF_Listagem5& listagem, ui::TGridTableV
     listagem.Descricao(DescricaoListagem(*tela));
     listagem.AdicionaTotais(tela->siLang_F_SeparacaoLotes->GetText(QString::fromLatin1(IDS_CONTAGEM_LOTES)),
                             {QStringLiteral("PESO_LIMITE_LOTE"), QStringLiteral("PESO_PRODUZIDO")});
+    // Each lot's number as a code to scan, under its line.
+    listagem.AdicionaCodigoDeBarras(QStringLiteral("NUMERO_LOTE"));
 }
 
 const bool kListagemLotesRegistrada = [] {

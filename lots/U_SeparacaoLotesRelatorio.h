@@ -73,6 +73,12 @@ public:
     // Before each group header: the header shows only for a group with a description.
     void ppGroupHeaderBand1BeforePrint(report::Band& band);
 
+    // The barcodes the puller scans (on by default): the lot's number in the header and each
+    // sample's ETIQUETA under its line. Off, the sheet prints as it did before them (one line per
+    // sample).
+    void ImprimeCodigos(bool imprime);
+    bool ImprimeCodigos() const;
+
     // The report of the open query as PDF; false when the file cannot be written.
     bool ExportaPDF(const QString& fileName);
     // The rows of the open query as CSV: the group description and the detail band's fields, as

@@ -17,12 +17,15 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <zbar.h>
 
+#include <algorithm>
 #include <cmath>
 #include <variant>
 #include <vector>
@@ -103,6 +106,70 @@ void expectLegible(const tavro::report::Page& page) {
                     << " '" << texts[j]->lines.join('|').toStdString() << "'";
         }
     }
+}
+
+// No text box of the page touches a barcode, its quiet zones included.
+void expectCodesClear(const tavro::report::Page& page) {
+    for (const tavro::report::BarcodeOp* code : page.barcodes()) {
+        for (const auto& op : page.ops) {
+            if (const auto* t = std::get_if<tavro::report::TextOp>(&op)) {
+                EXPECT_FALSE(t->rect.intersects(code->rect))
+                    << code->elementName.toStdString() << " " << code->text.toStdString() << " covers "
+                    << t->elementName.toStdString() << " '" << t->lines.join('|').toStdString() << "'";
+            }
+        }
+    }
+}
+
+// The PDF's pages as greyscale pictures at `dpi`, as pdftoppm renders them (a printer's raster).
+std::vector<QImage> rasterise(const QString& pdf, int dpi, const QString& folder) {
+    const QString prefix = QDir(folder).filePath(QStringLiteral("pagina-%1").arg(dpi));
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi),
+                                              QStringLiteral("-gray"), QStringLiteral("-png"), pdf, prefix});
+    if (!render.waitForFinished(120000) || render.exitCode() != 0)
+        return {};
+    QStringList files =
+        QDir(folder).entryList({QStringLiteral("pagina-%1-*.png").arg(dpi)}, QDir::Files, QDir::Name);
+    std::vector<QImage> pages;
+    for (const QString& f : files)
+        pages.push_back(QImage(QDir(folder).filePath(f)).convertToFormat(QImage::Format_Grayscale8));
+    return pages;
+}
+
+// The Code 128 symbols a scanner reads on a picture, top to bottom.
+QStringList scanCodes(const QImage& picture) {
+    using namespace zbar; // zbar.h declares its C interface in this namespace for C++
+    zbar_image_scanner_t* scanner = zbar_image_scanner_create();
+    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
+    zbar_image_scanner_set_config(scanner, ZBAR_CODE128, ZBAR_CFG_ENABLE, 1);
+    // A hand-held scanner sweeps across the bars: rows only.
+    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_X_DENSITY, 0); // no vertical scan lines
+    QByteArray pixels;
+    pixels.reserve(picture.width() * picture.height());
+    for (int y = 0; y < picture.height(); ++y)
+        pixels.append(reinterpret_cast<const char*>(picture.constScanLine(y)), picture.width());
+    zbar_image_t* image = zbar_image_create();
+    zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
+    zbar_image_set_size(image, static_cast<unsigned>(picture.width()),
+                        static_cast<unsigned>(picture.height()));
+    zbar_image_set_data(image, pixels.constData(), static_cast<unsigned long>(pixels.size()), nullptr);
+    zbar_scan_image(scanner, image);
+    std::vector<std::pair<int, QString>> found;
+    for (const zbar_symbol_t* symbol = zbar_image_first_symbol(image); symbol;
+         symbol = zbar_symbol_next(symbol)) {
+        int top = std::numeric_limits<int>::max();
+        for (unsigned i = 0; i < zbar_symbol_get_loc_size(symbol); ++i)
+            top = std::min(top, zbar_symbol_get_loc_y(symbol, i));
+        found.emplace_back(top, QString::fromLatin1(zbar_symbol_get_data(symbol)));
+    }
+    zbar_image_destroy(image);
+    zbar_image_scanner_destroy(scanner);
+    std::sort(found.begin(), found.end());
+    QStringList codes;
+    for (const auto& [top, code] : found)
+        codes << code;
+    return codes;
 }
 
 // A printed text read back whole, whatever lines it was broken into.
@@ -270,6 +337,8 @@ TEST_P(LotReports, EveryValueOfTheSheetIsLegible) {
     ASSERT_EQ(engine.generate(), 1);
     const tavro::report::Page& page = engine.page(0);
     expectLegible(page);
+    expectCodesClear(page);
+    EXPECT_EQ(page.barcodes().size(), 4u) << "the lot's number and each sample's ETIQUETA";
 
     struct Value {
         const char* element;
@@ -343,10 +412,10 @@ TEST_P(LotReports, GroupHeaderHiddenWithoutADescription) {
 }
 
 TEST_P(LotReports, AGroupIsKeptTogetherOnTheNextPage) {
-    // 54 samples not drawn at the closing nearly fill page 1; the group of the 9 drawn at the closing
-    // would start there but moves whole to page 2.
+    // 15 samples not drawn at the closing (each line with its code under it) nearly fill page 1; the
+    // group of the 8 drawn at the closing would start there but moves whole to page 2.
     std::vector<std::string> samples;
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 20; ++i)
         samples.push_back(
             QStringLiteral(
                 "INSERT INTO TAVRO_PCP.PRE_ETIQUETA (ID_PRE_ETIQUETA, ID_LOTE_SEPARACAO, ID_TABELA_PCP, "
@@ -356,7 +425,7 @@ TEST_P(LotReports, AGroupIsKeptTogetherOnTheNextPage) {
                 "'S', 1, %3, 0)")
                 .arg(20000 + i)
                 .arg(100 + i)
-                .arg(i < 52 ? 0 : 1)
+                .arg(i < 13 ? 0 : 1)
                 .toStdString());
     exec(samples);
     TRelatorioPendencias relatorio;
@@ -369,7 +438,67 @@ TEST_P(LotReports, AGroupIsKeptTogetherOnTheNextPage) {
     EXPECT_GT(grupoOP, pagina2) << "the group drawn at the closing starts page 2\n"
                                 << lines.join('\n').toStdString();
     EXPECT_EQ(lines.filter("Lotes de Produção - Amostras Pendentes").size(), 2) << "the header on every page";
-    EXPECT_TRUE(lines.contains("TOTAL 87 658,250")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("TOTAL 47 258,250")) << lines.join('\n').toStdString();
+}
+
+TEST_P(LotReports, PrintedCodesScanToTheirPreLabels) {
+    // 23 samples over two pages: on each page the lot's number, then every sample's ETIQUETA in the
+    // order of its lines, each the code of its own pre-label.
+    std::vector<std::string> samples;
+    for (int i = 0; i < 20; ++i)
+        samples.push_back(
+            QStringLiteral(
+                "INSERT INTO TAVRO_PCP.PRE_ETIQUETA (ID_PRE_ETIQUETA, ID_LOTE_SEPARACAO, ID_TABELA_PCP, "
+                "SEQUENCIAL_PRODUTO, SEQUENCIA_ETIQUETA, DATA_CRIACAO, USUARIO_CRIACAO, PESO_LIQUIDO, "
+                "PECAS, AMOSTRA, AMOSTRA_AUTOMATICA, AMOSTRA_SETADA_ENC_OP, ULTIMA_ETIQUETA_LOTE) VALUES "
+                "(%1, 1000, 500, 10, %2, TO_DATE('15/12/2026 12:00', 'DD/MM/YYYY HH24:MI'), 'B', 10, 1, "
+                "'S', 0, %3, 0)")
+                .arg(7340000 + 37 * i)
+                .arg(100 + i)
+                .arg(i % 3 == 0 ? 1 : 0)
+                .toStdString());
+    exec(samples);
+    TRelatorioPendencias relatorio;
+    relatorio.AbreRelatorio({1000, "0", 0});
+    QStringList etiquetas;
+    for (relatorio.Q_Relatorio.First(); !relatorio.Q_Relatorio.Eof(); relatorio.Q_Relatorio.Next()) {
+        const QString etiqueta = relatorio.Q_Relatorio.FieldByName("ETIQUETA").AsString();
+        EXPECT_EQ(etiqueta.right(10).toLongLong(),
+                  relatorio.Q_Relatorio.FieldByName("ID_PRE_ETIQUETA").AsFloat())
+            << etiqueta.toStdString();
+        etiquetas << etiqueta;
+    }
+    ASSERT_EQ(etiquetas.size(), 23);
+    const QString lote = numeroLote(1000);
+
+    ReportEngine engine(relatorio.ppRelatorio);
+    ASSERT_EQ(engine.generate(), 2);
+    for (int i = 0; i < engine.pageCount(); ++i) {
+        expectLegible(engine.page(i));
+        expectCodesClear(engine.page(i));
+    }
+    const QString pdf = dir.filePath(QStringLiteral("codigos.pdf"));
+    ASSERT_TRUE(relatorio.ExportaPDF(pdf));
+    for (const int dpi : {300, 150}) {
+        SCOPED_TRACE(dpi);
+        const std::vector<QImage> pages = rasterise(pdf, dpi, dir.path());
+        ASSERT_EQ(pages.size(), 2u);
+        QStringList lidas;
+        for (const QImage& page : pages) {
+            QStringList codes = scanCodes(page);
+            ASSERT_FALSE(codes.isEmpty());
+            EXPECT_EQ(codes.takeFirst(), lote) << "the lot's number heads every page";
+            lidas << codes;
+        }
+        EXPECT_EQ(lidas, etiquetas);
+    }
+
+    // Without the codes the sheet is as it was: one line per sample, no symbol.
+    relatorio.ImprimeCodigos(false);
+    ReportEngine semCodigos(relatorio.ppRelatorio);
+    ASSERT_EQ(semCodigos.generate(), 1);
+    EXPECT_TRUE(semCodigos.page(0).barcodes().empty());
+    EXPECT_NEAR(relatorio.ppRelatorio.detail->height * 25.4, 3.704, 1e-9);
 }
 
 TEST_P(LotReports, LotWithoutMatchingSamplesGivesABlankPage) {
@@ -708,6 +837,16 @@ TEST_P(HostExport, TheListingPrintsWhatTheScreenShowsAndWhatItLists) {
         // At the end: the number of lots and the sums of the two weights.
         EXPECT_TRUE(all.contains(QRegularExpression(QStringLiteral("4 lotes.*3\\.200,000.*1\\.610,750"))))
             << all.toStdString();
+        // Under each lot's line its number as a code to scan, read back from the printed page.
+        QStringList expected;
+        for (const int lote : {1000, 1001, 1002, 1004})
+            expected << numeroLote(lote);
+        QStringList read;
+        for (const QImage& page : rasterise(pdf, 150, dir.path()))
+            read << scanCodes(page);
+        read.sort();
+        expected.sort();
+        EXPECT_EQ(read, expected);
     }
 }
 
