@@ -121,6 +121,11 @@ void TraduzSeparacaoLotesDetalhe(i18n::TsiLang& t) {
     t.addCaption(QStringLiteral("lblHistorico"),
                  {QStringLiteral("Histórico do Peso Limite"), QStringLiteral("Historial del Peso Límite"),
                   QStringLiteral("Weight Limit History")});
+    t.addCaption(QStringLiteral("lblLeitura"),
+                 {QStringLiteral("Leitura"), QStringLiteral("Lectura"), QStringLiteral("Scan")});
+    t.addCaption(QStringLiteral("chkMarcarAoLer"),
+                 {QStringLiteral("Marcar ao ler"), QStringLiteral("Marcar al leer"),
+                  QStringLiteral("Mark when scanned")});
 
     const struct {
         const char* column;
@@ -172,6 +177,25 @@ void TraduzSeparacaoLotesDetalhe(i18n::TsiLang& t) {
                         "verifíquelos y grabe nuevamente."),
          QStringLiteral("This lot was changed by another user. Its data were read again; check them "
                         "and save again.")});
+    t.addString(QString::fromLatin1(IDS_LEITURA_DESCONHECIDA),
+                {QStringLiteral("Nenhuma pré-etiqueta tem o código lido: %1"),
+                 QStringLiteral("Ninguna pre-etiqueta tiene el código leído: %1"),
+                 QStringLiteral("No pre-label has the code read: %1")});
+    t.addString(QString::fromLatin1(IDS_LEITURA_OUTRO_LOTE),
+                {QStringLiteral("O código lido %1 é de uma pré-etiqueta do lote %2, não deste lote."),
+                 QStringLiteral("El código leído %1 es de una pre-etiqueta del lote %2, no de este lote."),
+                 QStringLiteral("The code read, %1, is of a pre-label of lot %2, not of this lot.")});
+    t.addString(QString::fromLatin1(IDS_LEITURA_ENCONTRADA),
+                {QStringLiteral("Pré-etiqueta %1 encontrada."), QStringLiteral("Pre-etiqueta %1 encontrada."),
+                 QStringLiteral("Pre-label %1 found.")});
+    t.addString(QString::fromLatin1(IDS_LEITURA_MARCADA),
+                {QStringLiteral("Pré-etiqueta %1 marcada como amostra."),
+                 QStringLiteral("Pre-etiqueta %1 marcada como muestra."),
+                 QStringLiteral("Pre-label %1 marked as a sample.")});
+    t.addString(QString::fromLatin1(IDS_LEITURA_JA_AMOSTRA),
+                {QStringLiteral("Pré-etiqueta %1 já é amostra."),
+                 QStringLiteral("Pre-etiqueta %1 ya es muestra."),
+                 QStringLiteral("Pre-label %1 is already a sample.")});
 }
 
 } // namespace tavro::lots

@@ -24,6 +24,13 @@ inline constexpr const char* IDS_AMOSTRA_AUTOMATICA = "IDS_0";
 inline constexpr const char* IDS_DICA_AMOSTRA_AUTOMATICA = "IDS_1";
 // Another workstation changed the lot (or the pre-label) between its reading and the save.
 inline constexpr const char* IDS_REGISTRO_ALTERADO = "IDS_2";
+// Scans in "Leitura": "%1" the code read; "%2" the lot the pre-label belongs to.
+inline constexpr const char* IDS_LEITURA_DESCONHECIDA = "IDS_3";
+inline constexpr const char* IDS_LEITURA_OUTRO_LOTE = "IDS_4";
+// "%1" the pre-label's key.
+inline constexpr const char* IDS_LEITURA_ENCONTRADA = "IDS_5";
+inline constexpr const char* IDS_LEITURA_MARCADA = "IDS_6";
+inline constexpr const char* IDS_LEITURA_JA_AMOSTRA = "IDS_7";
 
 // The string id under which a grid column's caption is kept.
 QString ColumnCaptionId(const QString& columnName);

@@ -1,5 +1,6 @@
 #include "U_SeparacaoLotesDetalhe.h"
 
+#include "SeparacaoLotesLeitura.h"
 #include "SeparacaoLotesRegras.h"
 #include "SeparacaoLotesSQL.h"
 #include "SeparacaoLotesTraducao.h"
@@ -13,8 +14,11 @@
 #include "ui_dialogs.h"
 #include "ui_handlers.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QShortcut>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace tavro::lots {
@@ -232,17 +236,54 @@ TF_SeparacaoLotesDetalhe::TF_SeparacaoLotesDetalhe(ui::FormOwner* owner, TF_Sepa
     view->SetDataSource(dsPreEtiqueta);
     view->EndUpdate();
 
+    // --- scanning the boxes' codes
+    pnlLeitura = new QWidget(Client());
+    pnlLeitura->setObjectName(QStringLiteral("pnlLeitura"));
+    lblLeitura = rotulo(pnlLeitura, "lblLeitura", QStringLiteral("Leitura"));
+    edtLeitura = new QLineEdit(pnlLeitura);
+    edtLeitura->setObjectName(QStringLiteral("edtLeitura"));
+    edtLeitura->setFixedWidth(190);
+    edtLeitura->setMaxLength(40);
+    chkMarcarAoLer = new QCheckBox(QStringLiteral("Marcar ao ler"), pnlLeitura);
+    chkMarcarAoLer->setObjectName(QStringLiteral("chkMarcarAoLer"));
+    lblMensagemLeitura = new QLabel(pnlLeitura);
+    lblMensagemLeitura->setObjectName(QStringLiteral("lblMensagemLeitura"));
+    lblMensagemLeitura->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long message takes a second line rather than widening the form.
+    lblMensagemLeitura->setWordWrap(true);
+    auto* leitura = new QHBoxLayout(pnlLeitura);
+    leitura->setContentsMargins(8, 4, 8, 4);
+    leitura->addWidget(lblLeitura);
+    leitura->addWidget(edtLeitura);
+    leitura->addSpacing(8);
+    leitura->addWidget(chkMarcarAoLer);
+    leitura->addSpacing(8);
+    leitura->addWidget(lblMensagemLeitura, 1);
+    ui::setLabelFor(lblLeitura, edtLeitura);
+    // The choice is the user's and lasts: kept as soon as it is changed.
+    connect(chkMarcarAoLer, &QCheckBox::toggled, this,
+            [this](bool marcar) { ui::guarded([&] { GuardaMarcarAoLer(usuario_, marcar); }); });
+    auto* paraLeitura = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    paraLeitura->setContext(Qt::WindowShortcut);
+    connect(paraLeitura, &QShortcut::activated, this, [this] {
+        edtLeitura->setFocus(Qt::ShortcutFocusReason);
+        edtLeitura->selectAll();
+    });
+
     auto* layout = new QVBoxLayout(Client());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(Panel1);
     layout->addWidget(lblHistorico);
     layout->addWidget(grdHistorico);
+    layout->addWidget(pnlLeitura);
     layout->addWidget(grdPreEtiqueta, 1);
 
     QWidget::setTabOrder(edtPesoLimite, edtMotivo);
     QWidget::setTabOrder(edtMotivo, grdHistoricoDBTableView1->Grid());
-    QWidget::setTabOrder(grdHistoricoDBTableView1->Grid(), view->Grid());
+    QWidget::setTabOrder(grdHistoricoDBTableView1->Grid(), edtLeitura);
+    QWidget::setTabOrder(edtLeitura, chkMarcarAoLer);
+    QWidget::setTabOrder(chkMarcarAoLer, view->Grid());
 
     siLang_F_SeparacaoLotesDetalhe =
         new i18n::TsiLang(this, QStringLiteral("siLang_F_SeparacaoLotesDetalhe"));
@@ -275,8 +316,10 @@ void TF_SeparacaoLotesDetalhe::aplicaTextos() {
                                   {lblProduto, txtProduto},
                                   {lblLote, txtLote},
                                   {lblPesoLimite, edtPesoLimite},
-                                  {lblMotivo, edtMotivo}})
+                                  {lblMotivo, edtMotivo},
+                                  {lblLeitura, edtLeitura}})
         control->setAccessibleName(SemAcelerador(label->text()));
+    chkMarcarAoLer->setAccessibleName(SemAcelerador(chkMarcarAoLer->text()));
 }
 
 void TF_SeparacaoLotesDetalhe::aplicaSomenteLeitura() {
@@ -284,6 +327,8 @@ void TF_SeparacaoLotesDetalhe::aplicaSomenteLeitura() {
     edtPesoLimite->SetReadOnly(NO_Update);
     edtMotivo->setReadOnly(NO_Update);
     grdPreEtiquetaDBTableView1->SetEditing(!NO_Update);
+    // A scan still finds the box; only who may mark samples marks it.
+    chkMarcarAoLer->setEnabled(!NO_Update);
 }
 
 // ---------------------------------------------------------------- form events
@@ -295,7 +340,22 @@ void TF_SeparacaoLotesDetalhe::FormShow() {
     usuario_ = session::UsuarioBanco();
     // Every change starts without a reason.
     edtMotivo->clear();
+    edtLeitura->clear();
+    avisoLeitura(QString(), false);
+    {
+        const QSignalBlocker lendo(chkMarcarAoLer);
+        chkMarcarAoLer->setChecked(LeMarcarAoLer(usuario_));
+    }
     abreDetalhes();
+}
+
+void TF_SeparacaoLotesDetalhe::FormKeyPress(QChar& Key) {
+    if (Key == QChar(u'\r') && ActiveControl() == edtLeitura) {
+        Key = QChar();
+        edtLeituraLeitura();
+        return;
+    }
+    framework::TF_DetailGrid5::FormKeyPress(Key);
 }
 
 void TF_SeparacaoLotesDetalhe::abreDetalhes() {
@@ -404,6 +464,67 @@ void TF_SeparacaoLotesDetalhe::Q_PreEtiquetaAfterPost(data::TDataSet& DataSet) {
         throw;
     }
     DataSet.CommitUpdates();
+}
+
+// ---------------------------------------------------------------- scanning
+
+void TF_SeparacaoLotesDetalhe::avisoLeitura(const QString& texto, bool recusada) {
+    lblMensagemLeitura->setText(texto);
+    lblMensagemLeitura->setStyleSheet(recusada ? QStringLiteral("color: #b00000; font-weight: bold;")
+                                               : QStringLiteral("color: navy;"));
+    // A screen reader on the field hears what the scan did.
+    edtLeitura->setAccessibleDescription(texto);
+    if (recusada)
+        QApplication::beep();
+}
+
+void TF_SeparacaoLotesDetalhe::edtLeituraLeitura() {
+    const QString lido = edtLeitura->text().trimmed();
+    // Ready for the next box whatever this one gives.
+    edtLeitura->clear();
+    if (lido.isEmpty())
+        return;
+    const auto texto = [this](const char* id) {
+        return siLang_F_SeparacaoLotesDetalhe->GetText(QString::fromLatin1(id));
+    };
+    const Leitura leitura = InterpretaLeitura(lido);
+    const QString produto = MainTable->FieldByName(QStringLiteral("CODIGO_PRODUTO")).AsString();
+    if (Q_PreEtiqueta->State() != data::TDataSetState::dsBrowse)
+        Q_PreEtiqueta->Post();
+    if (!leitura.valida || !leitura.confere(produto) ||
+        !Q_PreEtiqueta->Locate(QStringLiteral("ID_PRE_ETIQUETA"), leitura.ID_PRE_ETIQUETA)) {
+        // Not one of this lot's: which lot, when the code is a pre-label's of another.
+        const double lote = MainTable->FieldByName(QStringLiteral("ID_LOTE_SEPARACAO")).AsFloat();
+        std::optional<LoteDaPreEtiqueta> outro;
+        if (leitura.valida)
+            outro = BuscaLoteDaPreEtiqueta(leitura.ID_PRE_ETIQUETA);
+        if (outro && outro->ID_LOTE_SEPARACAO != 0 && outro->ID_LOTE_SEPARACAO != lote &&
+            leitura.confere(outro->CODIGO_PRODUTO))
+            avisoLeitura(texto(IDS_LEITURA_OUTRO_LOTE).arg(lido, outro->NUMERO_LOTE), true);
+        else
+            avisoLeitura(texto(IDS_LEITURA_DESCONHECIDA).arg(lido), true);
+        return;
+    }
+    ui::TGridTableView* grid = grdPreEtiquetaDBTableView1;
+    const int linha = grid->Model()->rowOfRecNo(Q_PreEtiqueta->RecNo());
+    if (linha >= 0)
+        grid->Grid()->scrollTo(grid->Model()->index(linha, 0));
+    const QString chave = QString::number(leitura.ID_PRE_ETIQUETA, 'f', 0);
+    const bool amostra =
+        Q_PreEtiqueta->FieldByName(QStringLiteral("AMOSTRA")).AsString() == QLatin1String("S");
+    if (!chkMarcarAoLer->isChecked() || NO_Update) {
+        avisoLeitura(texto(IDS_LEITURA_ENCONTRADA).arg(chave), false);
+        return;
+    }
+    if (amostra) {
+        // Marked already (by hand or drawn automatically): a scan never unmarks.
+        avisoLeitura(texto(IDS_LEITURA_JA_AMOSTRA).arg(chave), false);
+        return;
+    }
+    // The way a click in its "Amostra" cell marks it: the rules, the stamps, written at once.
+    grid->ToggleCheckBox(linha, *grid->ColumnByFieldName(QStringLiteral("AMOSTRA")));
+    if (Q_PreEtiqueta->FieldByName(QStringLiteral("AMOSTRA")).AsString() == QLatin1String("S"))
+        avisoLeitura(texto(IDS_LEITURA_MARCADA).arg(chave), false);
 }
 
 void TF_SeparacaoLotesDetalhe::B_GravaClick() {

@@ -7,10 +7,17 @@
 // A save or a mark writes only what it read: when another workstation changed the lot (or the
 // pre-label) in between, nothing is written, the user is told, and the form reads the lot again,
 // keeping the limit typed and the lot in edit.
+//
+// Above the pre-labels, "Leitura" (F2 from anywhere in the form) takes what a hand-held scanner types:
+// a box's ETIQUETA or a bare pre-label key, then Enter. The grid goes to that pre-label; with
+// "Marcar ao ler" ticked (kept per user) the scan also marks it as a sample, as a click in its
+// "Amostra" cell does. The field empties itself for the next scan; a code of no pre-label of the lot
+// is told beside it, with a beep, and changes nothing.
 
 #include "C_DetailGrid5.h"
 #include "DBTables.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -58,6 +65,12 @@ public:
     data::TQuery* Q_PreEtiqueta;
     data::TUpdateSQL* updPreEtiqueta;
     data::TDataSource* dsPreEtiqueta;
+    QWidget* pnlLeitura;
+    QLabel* lblLeitura;
+    QLineEdit* edtLeitura;
+    QCheckBox* chkMarcarAoLer;
+    // What the last scan found or why it found nothing.
+    QLabel* lblMensagemLeitura;
     QWidget* grdPreEtiqueta;
     ui::TGridTableView* grdPreEtiquetaDBTableView1;
     i18n::TsiLang* siLang_F_SeparacaoLotesDetalhe;
@@ -70,10 +83,14 @@ public:
     void Q_PreEtiquetaBeforePost(data::TDataSet& DataSet);
     void Q_PreEtiquetaAfterPost(data::TDataSet& DataSet);
     void B_GravaClick() override;
+    // Enter in "Leitura": finds (and marks) the pre-label of the code read.
+    void edtLeituraLeitura();
 
 protected:
     void FormShow() override;
     void FormClose(ui::TCloseAction& Action) override;
+    // Enter in "Leitura" ends a scan instead of moving to the next field.
+    void FormKeyPress(QChar& Key) override;
 
 private:
     // Reads the pre-labels and the history of the list's current lot.
@@ -84,6 +101,7 @@ private:
     void avisaAlterado();
     void aplicaTextos();
     void aplicaSomenteLeitura();
+    void avisoLeitura(const QString& texto, bool recusada);
     TF_SeparacaoLotes* lista_;
     QString usuario_;
     bool validando_ = false;
