@@ -85,9 +85,17 @@ struct Plant {
     ~Plant() { tavro::host::LibExit(); }
 };
 
-Plant& plant() {
-    static Plant p;
+// The plant lives until main ends it, while the application still runs: the module's forms are
+// freed by LibExit before QApplication goes.
+std::unique_ptr<Plant>& plantSlot() {
+    static std::unique_ptr<Plant> p;
     return p;
+}
+
+Plant& plant() {
+    if (!plantSlot())
+        plantSlot() = std::make_unique<Plant>();
+    return *plantSlot();
 }
 
 // Every text of every page, as the engine placed it.
@@ -272,5 +280,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    plantSlot().reset();
     return 0;
 }

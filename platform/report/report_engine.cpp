@@ -797,10 +797,12 @@ void ReportEngine::paint(QPainter& painter, const Page& page, double scale) {
             painter.setBrush(Qt::NoBrush);
         } else if (const auto* code = std::get_if<BarcodeOp>(&op)) {
             // Sharp edges: a blurred bar edge is what makes a scanner misread a module.
+            // One fill for all the bars (a PDF gets one path, not a state change per bar).
             painter.save();
             painter.setRenderHint(QPainter::Antialiasing, false);
-            for (const QRectF& bar : code->bars)
-                painter.fillRect(bar, code->color);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(code->color);
+            painter.drawRects(code->bars.data(), static_cast<int>(code->bars.size()));
             painter.restore();
         } else if (const auto* image = std::get_if<ImageOp>(&op)) {
             if (image->image.isNull())
