@@ -251,14 +251,18 @@ TF_SeparacaoLotesDetalhe::TF_SeparacaoLotesDetalhe(ui::FormOwner* owner, TF_Sepa
     lblMensagemLeitura->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // A long message takes a second line rather than widening the form.
     lblMensagemLeitura->setWordWrap(true);
-    auto* leitura = new QHBoxLayout(pnlLeitura);
-    leitura->setContentsMargins(8, 4, 8, 4);
-    leitura->addWidget(lblLeitura);
-    leitura->addWidget(edtLeitura);
-    leitura->addSpacing(8);
-    leitura->addWidget(chkMarcarAoLer);
-    leitura->addSpacing(8);
-    leitura->addWidget(lblMensagemLeitura, 1);
+    // The field and its box on one line, what the scan did under them across the form's width.
+    auto* leitura = new QVBoxLayout(pnlLeitura);
+    leitura->setContentsMargins(8, 4, 8, 2);
+    leitura->setSpacing(2);
+    auto* linhaLeitura = new QHBoxLayout;
+    linhaLeitura->addWidget(lblLeitura);
+    linhaLeitura->addWidget(edtLeitura);
+    linhaLeitura->addSpacing(8);
+    linhaLeitura->addWidget(chkMarcarAoLer);
+    linhaLeitura->addStretch(1);
+    leitura->addLayout(linhaLeitura);
+    leitura->addWidget(lblMensagemLeitura);
     ui::setLabelFor(lblLeitura, edtLeitura);
     // The choice is the user's and lasts: kept as soon as it is changed.
     connect(chkMarcarAoLer, &QCheckBox::toggled, this,
