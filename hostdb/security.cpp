@@ -4,6 +4,7 @@
 #include "login_backoff.h"
 #include "oracle_dialect.h"
 #include "oracle_functions.h"
+#include "password_digest.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -18,24 +19,7 @@ namespace tavro::hostdb {
 namespace {
 
 constexpr std::string_view kLogonDenied = "ORA-01017: invalid username/password; logon denied";
-constexpr qsizetype kDigestBytes = 32;
 constexpr qsizetype kSaltBytes = 16;
-
-QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations) {
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password);
-    mac.addData(salt);
-    mac.addData(QByteArray::fromHex("00000001")); // one block: the digest is as long as SHA-256
-    QByteArray u = mac.result();
-    QByteArray t = u;
-    for (int i = 1; i < iterations; ++i) {
-        mac.reset();
-        mac.addData(u);
-        u = mac.result();
-        for (qsizetype b = 0; b < t.size(); ++b)
-            t[b] = static_cast<char>(t[b] ^ u[b]);
-    }
-    return t.left(kDigestBytes);
-}
 
 bool constantTimeEquals(const QByteArray& a, const QByteArray& b) {
     if (a.size() != b.size())
@@ -92,14 +76,14 @@ PasswordDigest digestPassword(std::string_view password) {
     QByteArray salt(kSaltBytes, '\0');
     for (qsizetype i = 0; i < salt.size(); ++i)
         salt[i] = static_cast<char>(QRandomGenerator::system()->bounded(256));
-    const QByteArray hash = pbkdf2Sha256(bytes(password), salt, kPasswordIterations);
+    const QByteArray hash = data::pbkdf2Sha256(bytes(password), salt, kPasswordIterations);
     return {hash.toHex().toStdString(), salt.toHex().toStdString()};
 }
 
 bool passwordMatches(std::string_view password, const std::string& hashHex, const std::string& saltHex) {
     const QByteArray expected = QByteArray::fromHex(bytes(hashHex));
     const QByteArray actual =
-        pbkdf2Sha256(bytes(password), QByteArray::fromHex(bytes(saltHex)), kPasswordIterations);
+        data::pbkdf2Sha256(bytes(password), QByteArray::fromHex(bytes(saltHex)), kPasswordIterations);
     return constantTimeEquals(actual, expected);
 }
 
@@ -118,9 +102,8 @@ void logIn(sqlite3* db, const Credentials& credentials) {
     const auto hash = known ? textColumn(lookup, 0) : std::nullopt;
     const auto salt = known ? textColumn(lookup, 1) : std::nullopt;
     // An unknown user costs as much as a wrong password, so that the answer time tells nothing.
-    const bool matches =
-        passwordMatches(credentials.password, hash.value_or(std::string(kDigestBytes * 2, '0')),
-                        salt.value_or(std::string(kSaltBytes * 2, '0')));
+    const bool matches = passwordMatches(credentials.password, hash.value_or(std::string(64, '0')),
+                                         salt.value_or(std::string(kSaltBytes * 2, '0')));
     // The look-up's read ends here: the count is written next, and a read left open could not
     // become a write once another process has written meanwhile.
     lookup.reset();
@@ -194,14 +177,8 @@ void createUser(sqlite3* db, const std::string& user, const std::string& passwor
         insert.bind(2, std::int64_t{company});
         insert.step();
     }
-    if (rights.grantDirectly) {
-        if (!rights.noInsert)
-            grantBusinessWrites(db, name, "INSERT");
-        if (!rights.noUpdate)
-            grantBusinessWrites(db, name, "UPDATE");
-        if (!rights.noDelete)
-            grantBusinessWrites(db, name, "DELETE");
-    }
+    if (rights.grantDirectly && !rights.noUpdate)
+        grantModuleWrites(db, name);
     transaction.release();
 }
 

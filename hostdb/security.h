@@ -4,6 +4,7 @@
 // and never appear in any message.
 
 #include "hostdb.h"
+#include "password_digest.h"
 #include "session.h"
 
 #include <string>
@@ -13,7 +14,7 @@ struct sqlite3;
 
 namespace tavro::hostdb {
 
-inline constexpr int kPasswordIterations = 20000;
+using data::kPasswordIterations;
 
 struct PasswordDigest {
     std::string hash; // hex

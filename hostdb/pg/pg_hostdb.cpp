@@ -24,6 +24,9 @@ constexpr std::string_view kLogonDenied = "ORA-01017: invalid username/password;
 constexpr const char* kSessionSetup = R"SQL(
 SET search_path = tavro_ora;
 SET lock_timeout = '5s';
+-- The screens' statements are short, and their correlated sub-selects are estimated far above what
+-- they cost: compiling them would take longer than running them.
+SET jit = off;
 SET datestyle = 'ISO, DMY';
 SET standard_conforming_strings = on;
 SELECT set_config(name, coalesce(current_setting(name, true), value), false)
@@ -69,6 +72,13 @@ $$;
 )SQL";
 
 constexpr std::string_view kBusinessSchemas = "tavro, tavro_fis, tavro_pcp, tavro_ven, tavro_pec, tavro_mat";
+
+// What the module writes, and so all the application role grants besides reading (08_access.sql).
+constexpr const char* kModuleWrites[] = {
+    "GRANT UPDATE (peso_limite_lote, data_alteracao_peso, usuario_alteracao_peso, motivo_alteracao_peso) "
+    "ON tavro_pcp.lote_separacao",
+    "GRANT UPDATE (amostra, amostra_automatica, data_separacao_amostra, user_separacao_amostra) "
+    "ON tavro_pcp.pre_etiqueta"};
 
 std::string serverAddress(PGconn* conn) {
     const char* host = PQhost(conn);
@@ -326,13 +336,6 @@ void createUser(PGconn* admin, const std::string& user, const std::string& passw
     ensureRole(admin, "TAVRO_USER", "NOLOGIN");
     ensureRole(admin, name, "LOGIN NOINHERIT");
     const std::string role = quoteIdentifier(admin, name);
-    std::string writes;
-    if (rights.grantDirectly) {
-        for (const auto& [denied, privilege] :
-             {std::pair{rights.noInsert, "INSERT"}, {rights.noUpdate, "UPDATE"}, {rights.noDelete, "DELETE"}})
-            if (!denied)
-                writes += (writes.empty() ? "" : ", ") + std::string(privilege);
-    }
     changeSharedRole([&] {
         PgTransaction transaction(admin);
         exec(admin, "SET LOCAL client_encoding = 'UTF8'");
@@ -348,18 +351,12 @@ void createUser(PGconn* admin, const std::string& user, const std::string& passw
                  "ON CONFLICT DO NOTHING",
                  {name, std::to_string(company)});
         exec(admin, "GRANT SELECT ON ALL TABLES IN SCHEMA " + std::string(kBusinessSchemas) + " TO " + role);
-        if (!writes.empty()) {
-            exec(admin, "GRANT " + writes + " ON ALL TABLES IN SCHEMA " + std::string(kBusinessSchemas) +
-                            " TO " + role);
-            // The users of the application are kept by the administrator alone; the weight-limit
-            // history is written by the lot's trigger alone.
-            exec(admin, "REVOKE INSERT, UPDATE, DELETE ON tavro.usuario, tavro.usuario_empresa, "
-                        "tavro.empresas_permitidas FROM " +
-                            role);
-            exec(admin,
-                 "REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON tavro_pcp.lote_separacao_historico FROM " +
-                     role);
-        }
+        // Writes come through the application role, enabled with its password; a user may also
+        // hold the module's writes directly. Either way the business triggers refuse a write of a
+        // session that did not enable the role.
+        if (rights.grantDirectly && !rights.noUpdate)
+            for (const char* grant : kModuleWrites)
+                exec(admin, std::string(grant) + " TO " + role);
         if (!scalar(admin,
                     "SELECT 1 FROM pg_catalog.pg_auth_members m "
                     "JOIN pg_catalog.pg_roles r ON r.oid = m.roleid JOIN pg_catalog.pg_roles u ON u.oid "

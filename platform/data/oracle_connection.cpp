@@ -2,6 +2,7 @@
 
 #include "pg_db.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tavro::data {
@@ -28,31 +29,42 @@ Cursor OracleConnection::open(std::string_view oracleSql, const Params& params) 
     return Cursor(std::move(rows), std::move(translation));
 }
 
-// SET ROLE on PostgreSQL: the role's password is checked by the server function; when it holds,
-// the session takes the role itself (the server has no password-protected roles).
+// SET ROLE on PostgreSQL: the server proves the role's password by a challenge, so the password
+// stays on this side; when it holds, the session takes the role.
 int OracleConnection::setRole(const Translation& translation) {
-    // The role and its password reach the server as bound values, never in the statement's text,
-    // which the server may show to others (pg_stat_activity) or write to its log.
     const TranslatedStatement& translated = translation.statements.front();
     const std::size_t open = translated.sql.find('(');
-    const auto literals =
+    auto literals =
         open == std::string::npos ? std::vector<std::string>() : quotedLiterals(translated.sql.substr(open));
     if (literals.empty())
         return 0;
-    const bool withPassword = literals.size() > 1;
-    const TranslatedStatement check{withPassword ? "SELECT ora_set_role($1, $2)" : "SELECT ora_set_role($1)",
-                                    withPassword ? std::vector<std::string>{"ROLE", "PASSWORD"}
-                                                 : std::vector<std::string>{"ROLE"}};
-    Params bound{{"ROLE", literals[0]}};
-    if (withPassword)
-        bound.emplace_back("PASSWORD", literals[1]);
     auto& pg = static_cast<PgConnection&>(*host_);
-    if (pg.checkRole(check, bound))
-        pg.setRole(literals[0]);
+    try {
+        pg.enableRole(literals[0], literals.size() > 1 ? &literals[1] : nullptr);
+    } catch (...) {
+        for (std::string& literal : literals)
+            std::fill(literal.begin(), literal.end(), '\0');
+        throw;
+    }
+    for (std::string& literal : literals)
+        std::fill(literal.begin(), literal.end(), '\0');
     return 0;
 }
 
 int OracleConnection::execute(std::string_view oracleSql, const Params& params) {
+    if (host_->target() == SqlTarget::Postgres) {
+        if (auto change = parseAlterUserPassword(oracleSql)) {
+            auto wipe = [&change] { std::fill(change->password.begin(), change->password.end(), '\0'); };
+            try {
+                static_cast<PgConnection&>(*host_).setLoginPassword(change->user, change->password);
+            } catch (...) {
+                wipe();
+                throw;
+            }
+            wipe();
+            return 0;
+        }
+    }
     auto translation = translator_.translate(oracleSql);
     if (translation->kind == Translation::Kind::SetRole && host_->target() == SqlTarget::Postgres)
         return setRole(*translation);

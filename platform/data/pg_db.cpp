@@ -1,5 +1,7 @@
 #include "pg_db.h"
 
+#include "password_digest.h"
+
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -563,14 +565,53 @@ void PgConnection::rollbackSavepoint(const std::string& name, bool outermost) no
     PQclear(PQexec(conn_, sql.c_str()));
 }
 
-bool PgConnection::checkRole(const TranslatedStatement& statement, const Params& params) {
+std::string PgConnection::scalarText(const TranslatedStatement& statement, const Params& params) {
     PgResult result = run(statement, params, false);
-    return PQresultStatus(result.get()) == PGRES_TUPLES_OK && PQntuples(result.get()) == 1 &&
-           PQnfields(result.get()) >= 1 && !PQgetisnull(result.get(), 0, 0) &&
-           PQgetvalue(result.get(), 0, 0)[0] == 't';
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) != 1 ||
+        PQnfields(result.get()) < 1 || PQgetisnull(result.get(), 0, 0))
+        return {};
+    return PQgetvalue(result.get(), 0, 0);
 }
 
-void PgConnection::setRole(const std::string& role) {
+void PgConnection::setLoginPassword(const std::string& user, const std::string& password) {
+    if (scalarText({"SELECT 1 FROM sys.dba_users WHERE username = $1", {"USER"}}, {{"USER", user}}).empty())
+        throw DatabaseError("ORA-01918: user '" + user + "' does not exist");
+    char* verifier = PQencryptPasswordConn(conn_, password.c_str(), user.c_str(), nullptr);
+    if (!verifier)
+        throw DatabaseError(trimmed(PQerrorMessage(conn_)));
+    char* literal = PQescapeLiteral(conn_, verifier, std::strlen(verifier));
+    PQfreemem(verifier);
+    char* name = PQescapeIdentifier(conn_, user.data(), user.size());
+    if (!literal || !name) {
+        PQfreemem(literal);
+        PQfreemem(name);
+        throw DatabaseError(trimmed(PQerrorMessage(conn_)));
+    }
+    const std::string sql = std::string("ALTER ROLE ") + name + " PASSWORD " + literal;
+    PQfreemem(literal);
+    PQfreemem(name);
+    exec(sql);
+}
+
+void PgConnection::enableRole(const std::string& role, const std::string* password) {
+    const std::string challenge =
+        scalarText({"SELECT tavro_ora.ora_role_challenge($1)", {"ROLE"}}, {{"ROLE", role}});
+    Params bound{{"ROLE", role}};
+    if (!challenge.empty()) {
+        const std::size_t colon = challenge.find(':');
+        const std::string_view text(challenge);
+        bound.emplace_back(
+            "ANSWER", challengeAnswer(
+                          password ? std::string_view(*password) : std::string_view(), text.substr(0, colon),
+                          colon == std::string::npos ? std::string_view() : text.substr(colon + 1)));
+    }
+    const bool enabled = scalarText({challenge.empty() ? "SELECT tavro_ora.ora_enable_role($1)"
+                                                       : "SELECT tavro_ora.ora_enable_role($1, $2)",
+                                     challenge.empty() ? std::vector<std::string>{"ROLE"}
+                                                       : std::vector<std::string>{"ROLE", "ANSWER"}},
+                                    bound) == "t";
+    if (!enabled)
+        return;
     const std::string name = upper(role);
     char* quoted = PQescapeIdentifier(conn_, name.data(), name.size());
     if (!quoted)

@@ -97,11 +97,15 @@ public:
     void releaseSavepoint(const std::string& name, bool outermost) override;
     void rollbackSavepoint(const std::string& name, bool outermost) noexcept override;
 
-    // Runs a translated `SELECT ora_set_role(...)`: whether the role's password holds (the server
-    // function raises ORA-01979 / ORA-01924 otherwise).
-    bool checkRole(const TranslatedStatement& statement, const Params& params);
-    // SET ROLE "ROLE" (upper case, quoted by the server's rules).
-    void setRole(const std::string& role);
+    // SET ROLE role [IDENTIFIED BY password]: the server gives a one-time challenge, the answer is
+    // computed here from the password (which never reaches the server), the server enables the
+    // role for this session when it holds (ORA-01979 / ORA-01924 / ORA-01919 otherwise), and the
+    // session then takes the role (SET ROLE "ROLE").
+    void enableRole(const std::string& role, const std::string* password);
+    // ALTER USER user IDENTIFIED BY password: the server receives only the SCRAM verifier computed
+    // here, never the password (a failing statement is written to the server's log as it stands).
+    // ORA-01918 for a name that is no user of the database.
+    void setLoginPassword(const std::string& user, const std::string& password);
 
 private:
     PgConnection(PGconn* connection, bool owned);
@@ -109,6 +113,8 @@ private:
     // failing statement then undoes only itself.
     PgResult run(const TranslatedStatement& statement, const Params& params, bool keep);
     PgResult runOnce(const TranslatedStatement& statement, const Params& params, bool keep);
+    // The first value of a statement's single row, as text; empty when it gives no such value.
+    std::string scalarText(const TranslatedStatement& statement, const Params& params);
     const std::string& preparedName(const std::string& sql, const std::string& signature, int count,
                                     const unsigned int* types);
 

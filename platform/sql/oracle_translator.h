@@ -84,6 +84,14 @@ struct Translation {
 // by asterisks, for showing or logging it.
 std::string maskSecrets(std::string_view sql);
 
+// ALTER USER user IDENTIFIED BY password: the user (upper case unless quoted) and the password;
+// nullopt for any other statement.
+struct UserPassword {
+    std::string user;
+    std::string password;
+};
+std::optional<UserPassword> parseAlterUserPassword(std::string_view sql);
+
 class Translator {
 public:
     explicit Translator(const Catalog& catalog, SqlTarget target = SqlTarget::Sqlite,

@@ -54,6 +54,53 @@ bool readWord(std::string_view s, std::size_t& p, std::string_view upper) {
     return true;
 }
 
+// A role or user name: double-quoted as it stands, or a word in upper case; empty when none.
+std::string readName(std::string_view sql, std::size_t& p, std::string_view statement) {
+    if (p < sql.size() && sql[p] == '"') {
+        const std::size_t close = sql.find('"', p + 1);
+        if (close == std::string_view::npos)
+            throw TranslationError("unterminated quoted identifier in " + std::string(statement));
+        std::string name(sql.substr(p + 1, close - p - 1));
+        p = close + 1;
+        return name;
+    }
+    const std::size_t start = p;
+    while (p < sql.size() && isWordChar(sql[p]))
+        ++p;
+    return upperCase(sql.substr(start, p - start));
+}
+
+// The password after IDENTIFIED BY, to the end of the statement: double-quoted (doubled quotes
+// undone) or as it stands, without a final semicolon.
+std::string readPassword(std::string_view sql, std::size_t p, std::string_view statement) {
+    while (p < sql.size() && isSpace(sql[p]))
+        ++p;
+    std::string_view rest = sql.substr(p);
+    while (!rest.empty() && isSpace(rest.back()))
+        rest.remove_suffix(1);
+    if (!rest.empty() && rest.front() == '"') {
+        std::string value;
+        std::size_t k = 1;
+        for (; k < rest.size(); ++k) {
+            if (rest[k] == '"') {
+                if (k + 1 < rest.size() && rest[k + 1] == '"') {
+                    value += '"';
+                    ++k;
+                    continue;
+                }
+                break;
+            }
+            value += rest[k];
+        }
+        if (k >= rest.size())
+            throw TranslationError("unterminated quoted password in " + std::string(statement));
+        return value;
+    }
+    if (!rest.empty() && rest.back() == ';')
+        rest.remove_suffix(1);
+    return std::string(rest);
+}
+
 } // namespace
 
 std::optional<std::string> translateSetRole(std::string_view sql) {
@@ -64,19 +111,7 @@ std::optional<std::string> translateSetRole(std::string_view sql) {
     if (!readWord(sql, p, "ROLE"))
         return std::nullopt;
     p = skipBlank(sql, p);
-    std::string role;
-    if (p < sql.size() && sql[p] == '"') {
-        const std::size_t close = sql.find('"', p + 1);
-        if (close == std::string_view::npos)
-            throw TranslationError("unterminated quoted identifier in SET ROLE");
-        role = std::string(sql.substr(p + 1, close - p - 1));
-        p = close + 1;
-    } else {
-        const std::size_t start = p;
-        while (p < sql.size() && isWordChar(sql[p]))
-            ++p;
-        role = upperCase(sql.substr(start, p - start));
-    }
+    const std::string role = readName(sql, p, "SET ROLE");
     if (role.empty())
         throw TranslationError("missing role name in SET ROLE");
     p = skipBlank(sql, p);
@@ -84,33 +119,7 @@ std::optional<std::string> translateSetRole(std::string_view sql) {
     if (p < sql.size() && sql[p] != ';') {
         if (!readWord(sql, p, "IDENTIFIED") || (p = skipBlank(sql, p), !readWord(sql, p, "BY")))
             throw TranslationError("SET ROLE expects IDENTIFIED BY after the role name");
-        while (p < sql.size() && isSpace(sql[p]))
-            ++p;
-        std::string_view rest = sql.substr(p);
-        while (!rest.empty() && isSpace(rest.back()))
-            rest.remove_suffix(1);
-        if (!rest.empty() && rest.front() == '"') {
-            std::string value;
-            std::size_t k = 1;
-            for (; k < rest.size(); ++k) {
-                if (rest[k] == '"') {
-                    if (k + 1 < rest.size() && rest[k + 1] == '"') {
-                        value += '"';
-                        ++k;
-                        continue;
-                    }
-                    break;
-                }
-                value += rest[k];
-            }
-            if (k >= rest.size())
-                throw TranslationError("unterminated quoted password in SET ROLE");
-            password = std::move(value);
-        } else {
-            if (!rest.empty() && rest.back() == ';')
-                rest.remove_suffix(1);
-            password = std::string(rest);
-        }
+        password = readPassword(sql, p, "SET ROLE");
     }
     return "SELECT " + std::string(dialect::kSetRole) + "(" + quoteLiteral(role) + ", " +
            (password ? quoteLiteral(*password) : std::string("NULL")) + ")";
@@ -119,6 +128,22 @@ std::optional<std::string> translateSetRole(std::string_view sql) {
 } // namespace tavro::data::translate
 
 namespace tavro::data {
+
+std::optional<UserPassword> parseAlterUserPassword(std::string_view sql) {
+    using namespace translate;
+    std::size_t p = skipBlank(sql, 0);
+    if (!readWord(sql, p, "ALTER") || (p = skipBlank(sql, p), !readWord(sql, p, "USER")))
+        return std::nullopt;
+    p = skipBlank(sql, p);
+    UserPassword change;
+    change.user = readName(sql, p, "ALTER USER");
+    p = skipBlank(sql, p);
+    if (change.user.empty() || !readWord(sql, p, "IDENTIFIED") ||
+        (p = skipBlank(sql, p), !readWord(sql, p, "BY")))
+        return std::nullopt;
+    change.password = readPassword(sql, p, "ALTER USER");
+    return change;
+}
 
 std::string maskSecrets(std::string_view sql) {
     using namespace translate;

@@ -1,5 +1,7 @@
 #include "pg_fixture.h"
 
+#include "password_digest.h"
+
 #include "pg_hostdb.h"
 
 #include <unistd.h>
@@ -205,6 +207,30 @@ std::string PgTestDatabase::uri(const std::string& user) const {
 
 std::string PgTestDatabase::adminUri() const {
     return pgUri(name_);
+}
+
+void pgEnableRole(PGconn* conn, const std::string& role, const std::string& password) {
+    auto run = [conn](const char* sql, const std::vector<const char*>& values) {
+        PGresult* result = PQexecParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(),
+                                        nullptr, nullptr, 0);
+        const bool ok =
+            PQresultStatus(result) == PGRES_TUPLES_OK || PQresultStatus(result) == PGRES_COMMAND_OK;
+        std::string text = ok && PQntuples(result) > 0 ? PQgetvalue(result, 0, 0) : "";
+        const std::string error = ok ? "" : PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+        PQclear(result);
+        if (!ok)
+            throw std::runtime_error(error);
+        return text;
+    };
+    const std::string challenge = run("SELECT tavro_ora.ora_role_challenge($1)", {role.c_str()});
+    const std::size_t colon = challenge.find(':');
+    const std::string answer =
+        challenge.empty()
+            ? std::string()
+            : tavro::data::challengeAnswer(password, std::string_view(challenge).substr(0, colon),
+                                           std::string_view(challenge).substr(colon + 1));
+    run("SELECT tavro_ora.ora_enable_role($1, nullif($2, ''))", {role.c_str(), answer.c_str()});
+    pgExec(conn, "SET ROLE \"" + role + "\"");
 }
 
 } // namespace tavro::test

@@ -45,5 +45,9 @@ PGconn* pgConnect(const std::string& uri);
 void pgExec(PGconn* conn, const std::string& sql);
 // The first column of the first row as text ("" for NULL or no row).
 std::string pgScalar(PGconn* conn, const std::string& sql);
+// SET ROLE role IDENTIFIED BY password as the data layer does it from a plain libpq client: the
+// server's challenge answered here, the role enabled for the session, then SET ROLE. Throws
+// std::runtime_error with the server's message when the server refuses.
+void pgEnableRole(PGconn* conn, const std::string& role, const std::string& password);
 
 } // namespace tavro::test

@@ -1,6 +1,7 @@
 // The packages, the business triggers and SET ROLE's password check of the PostgreSQL host
 // database, on a real server: the same answers as the embedded host database.
 
+#include "password_digest.h"
 #include "pg_connection.h"
 #include "pg_fixture.h"
 #include "pg_hostdb.h"
@@ -22,7 +23,7 @@ using tavro::test::PgTestDatabase;
 namespace pg = tavro::hostdb::pg;
 
 // User names of this program only: roles are shared by every database of the server.
-constexpr const char* kOperador = "PKG_OPERADOR"; // writes directly, every right
+constexpr const char* kOperador = "PKG_OPERADOR"; // every right, writes after SET ROLE
 constexpr const char* kConsulta = "PKG_CONSULTA"; // no right, no write privilege
 constexpr const char* kPapel = "PKG_PAPEL";       // every right, writes after SET ROLE
 constexpr const char* kRolePassword = "senha do papel";
@@ -79,6 +80,12 @@ protected:
     }
 
     PgConnection connect(const std::string& user) { return pg::open(db.uri(user), {user, passwordOf(user)}); }
+    // A session that enabled the application role with its password, as the module's does.
+    PgConnection writer(const std::string& user) {
+        PgConnection conn = connect(user);
+        tavro::test::pgEnableRole(conn.handle(), "TAVRO_USER", kRolePassword);
+        return conn;
+    }
 
     PgTestDatabase db;
 };
@@ -137,7 +144,7 @@ TEST_F(PgPackagesTest, LotsAndPreLabelsAreWrittenOnlyWithTheRight) {
         {"a user without a row holds every right", nullptr,
          "DELETE FROM tavro_pcp.pre_etiqueta WHERE id_pre_etiqueta = 1", false},
     };
-    PgConnection operador = connect(kOperador);
+    PgConnection operador = writer(kOperador);
     for (const RightCase& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.denied)
@@ -159,7 +166,7 @@ TEST_F(PgPackagesTest, RightsFollowTheUsersRowAndTheCompanyIsTheSessions) {
     const std::string rights =
         "SELECT concat(tavro.tavro_pkg_tavro_get_no_insert(), "
         "tavro.tavro_pkg_tavro_get_no_update(), tavro.tavro_pkg_tavro_get_no_delete())";
-    PgConnection operador = connect(kOperador);
+    PgConnection operador = writer(kOperador);
     PgConnection consulta = connect(kConsulta);
     EXPECT_EQ(value(operador.handle(), rights), "000");
     EXPECT_EQ(value(consulta.handle(), rights), "111");
@@ -200,7 +207,7 @@ TEST_F(PgPackagesTest, LotLabelFormats) {
         {"'2026-12-15 00:00:00', NULL, 7, 1", "~"},
         {"'2026-12-15 00:00:00', '', 7, 1", "~"},
     };
-    PgConnection operador = connect(kOperador);
+    PgConnection operador = writer(kOperador);
     for (const auto& [arguments, expected] : cases)
         EXPECT_EQ(value(operador.handle(),
                         "SELECT tavro_pcp.tavro_pcp_pkg_lote_separacao_etiqueta_lote(" + arguments + ")"),
@@ -266,9 +273,9 @@ TEST_F(PgPackagesTest, ErrorMessagesInThePlantUsersWords) {
 // The server's own messages, as its constraints, locks and privileges raise them, in case one
 // reaches the translator untranslated.
 TEST_F(PgPackagesTest, ErrorMessagesForTheServersOwnFailures) {
-    PgConnection operador = connect(kOperador);
+    PgConnection operador = writer(kOperador);
     PgConnection consulta = connect(kConsulta);
-    PgConnection other = connect(kOperador);
+    PgConnection other = writer(kOperador);
     pg::exec(other.handle(),
              "BEGIN; SELECT 1 FROM tavro_pcp.lote_separacao WHERE id_lote_separacao = 1001 FOR UPDATE");
     pg::exec(operador.handle(), "SET lock_timeout = '50ms'");
@@ -313,23 +320,36 @@ TEST_F(PgPackagesTest, SetRoleNeedsTheRolePassword) {
     const std::string write =
         "UPDATE tavro_pcp.lote_separacao SET peso_limite_lote = 950 WHERE id_lote_separacao = 1001";
     EXPECT_EQ(errorOf(papel.handle(), write), "permission denied for table lote_separacao");
-
-    EXPECT_EQ(errorOf(papel.handle(), "SELECT ora_set_role('TAVRO_USER', 'errada')"),
-              "ORA-01979: missing or invalid password for role 'TAVRO_USER'");
-    EXPECT_EQ(errorOf(papel.handle(), "SELECT ora_set_role('TAVRO_USER')"),
-              "ORA-01979: missing or invalid password for role 'TAVRO_USER'");
-    EXPECT_EQ(errorOf(papel.handle(), "SELECT ora_set_role('OUTRO_PAPEL', 'x')"),
-              "ORA-01919: role 'OUTRO_PAPEL' does not exist");
-    // A role kept without a password still needs the membership.
-    EXPECT_EQ(errorOf(papel.handle(), "SELECT ora_set_role('PKG_OPERADOR')"),
-              "ORA-01924: role 'PKG_OPERADOR' not granted or does not exist");
+    auto enable = [&](const std::string& role, const std::string& password) {
+        try {
+            tavro::test::pgEnableRole(papel.handle(), role, password);
+        } catch (const std::runtime_error& error) {
+            return std::string(error.what());
+        }
+        return std::string();
+    };
+    const std::string invalid = "ORA-01979: missing or invalid password for role 'TAVRO_USER'";
+    EXPECT_EQ(enable("TAVRO_USER", "errada"), invalid);
+    // No answer, an answer without a challenge, and a challenge answered twice are refused alike.
+    EXPECT_EQ(errorOf(papel.handle(), "SELECT tavro_ora.ora_enable_role('TAVRO_USER')"), invalid);
+    EXPECT_EQ(errorOf(papel.handle(), "SELECT tavro_ora.ora_enable_role('TAVRO_USER', repeat('ab', 32))"),
+              invalid);
+    EXPECT_EQ(enable("OUTRO_PAPEL", "x"), "ORA-01919: role 'OUTRO_PAPEL' does not exist");
     // Only a member may try a role's password: anyone else learns nothing of a guess.
     pg::setRolePassword(db.admin(), "PKG_OPERADOR", "Senha-Do-Papel-9");
-    EXPECT_EQ(errorOf(papel.handle(), "SELECT ora_set_role('PKG_OPERADOR', 'Senha-Do-Papel-9')"),
+    EXPECT_EQ(enable("PKG_OPERADOR", "Senha-Do-Papel-9"),
               "ORA-01924: role 'PKG_OPERADOR' not granted or does not exist");
     EXPECT_EQ(value(papel.handle(), "SELECT current_user"), kPapel);
 
-    EXPECT_EQ(value(papel.handle(), "SELECT ora_set_role(' tavro_user ', $1)", {kRolePassword}), "t");
+    const std::string challenge =
+        value(papel.handle(), "SELECT tavro_ora.ora_role_challenge(' tavro_user ')");
+    const std::size_t colon = challenge.find(':');
+    const std::string answer =
+        tavro::data::challengeAnswer(kRolePassword, std::string_view(challenge).substr(0, colon),
+                                     std::string_view(challenge).substr(colon + 1));
+    EXPECT_EQ(value(papel.handle(), "SELECT tavro_ora.ora_enable_role(' tavro_user ', $1)", {answer}), "t");
+    EXPECT_EQ(errorOf(papel.handle(), "SELECT tavro_ora.ora_enable_role('TAVRO_USER', $1)", {answer}),
+              invalid);
     pg::exec(papel.handle(), "SET ROLE \"TAVRO_USER\"");
     EXPECT_EQ(errorOf(papel.handle(), write), "");
 
@@ -338,9 +358,10 @@ TEST_F(PgPackagesTest, SetRoleNeedsTheRolePassword) {
     const auto digest = tavro::hostdb::digestPassword("outra senha");
     pg::exec(db.admin(), "UPDATE sys.role_passwords SET hash = $1, salt = $2 WHERE role = 'TAVRO_USER'",
              {digest.hash, digest.salt});
-    EXPECT_EQ(value(papel.handle(), "SELECT ora_set_role('TAVRO_USER', $1)", {"outra senha"}), "t");
-    EXPECT_EQ(errorOf(papel.handle(), "SELECT ora_set_role('TAVRO_USER', $1)", {kRolePassword}),
-              "ORA-01979: missing or invalid password for role 'TAVRO_USER'");
+    pg::exec(papel.handle(), "RESET ROLE");
+    EXPECT_EQ(enable("TAVRO_USER", "outra senha"), "");
+    pg::exec(papel.handle(), "RESET ROLE");
+    EXPECT_EQ(enable("TAVRO_USER", kRolePassword), invalid);
     EXPECT_EQ(errorOf(papel.handle(), "SELECT count(*) FROM sys.role_passwords"),
               "permission denied for table role_passwords");
     pg::exec(db.admin(), "GRANT SELECT ON sys.role_passwords TO \"PKG_CONSULTA\"");
@@ -377,7 +398,7 @@ TEST_F(PgPackagesTest, OnlineAccountingRejectsANewLimitOnAClosedLot) {
         {"open lot", true, 1001, "peso_limite_lote = 900", false},
         {"inconsistent lot", true, 1000, "peso_limite_lote = 1300", false},
     };
-    PgConnection operador = connect(kOperador);
+    PgConnection operador = writer(kOperador);
     for (const LimitChange& c : cases) {
         SCOPED_TRACE(c.what);
         pg::exec(db.admin(), std::string("UPDATE tavro_fis.empresa SET contabilizacao_online = ") +
@@ -400,7 +421,7 @@ TEST_F(PgPackagesTest, OnlineAccountingRejectsANewLimitOnAClosedLot) {
 
 TEST_F(PgPackagesTest, TheInconsistencyWaitsInTheSessionUntilRecordedOrCleared) {
     pg::exec(db.admin(), "UPDATE tavro_fis.empresa SET contabilizacao_online = 1");
-    PgConnection operador = connect(kOperador);
+    PgConnection operador = writer(kOperador);
     pg::setServerClockFixed(operador.handle(), "2026-12-15 10:30:00");
     const std::string change =
         "UPDATE tavro_pcp.lote_separacao SET peso_limite_lote = 900 WHERE id_lote_separacao = 1002";
@@ -416,7 +437,7 @@ TEST_F(PgPackagesTest, TheInconsistencyWaitsInTheSessionUntilRecordedOrCleared) 
     EXPECT_EQ(value(operador.handle(), recorded), "0");
 
     // Another connection neither queues nor records this session's inconsistencies.
-    PgConnection other = connect(kOperador);
+    PgConnection other = writer(kOperador);
     pg::exec(other.handle(), kGrava);
     EXPECT_EQ(value(other.handle(), recorded), "0");
 

@@ -107,19 +107,19 @@ TEST(PgSession, RightsBecomeGrants) {
     EXPECT_EQ(scalar(direct, "SELECT count(*) FROM tavro_fis.empresa"), "2");
     EXPECT_EQ(scalar(direct, "SELECT string_agg(codigo_empresa::text, ',') FROM tavro.empresas_permitidas"),
               "1");
-    EXPECT_EQ(failure([&] { pg::exec(direct.handle(), update); }), "");
+    // A user holds no write of its own, and the role grants what the module writes, nothing else.
+    EXPECT_EQ(failure([&] { pg::exec(direct.handle(), update); }), denied);
     EXPECT_EQ(failure([&] { pg::exec(direct.handle(), remove); }), denied);
     EXPECT_EQ(failure([&] { pg::exec(direct.handle(), "UPDATE tavro.usuario SET no_delete = 0"); }),
               "permission denied for table usuario");
     EXPECT_EQ(failure([&] { pg::exec(direct.handle(), "SELECT * FROM sys.role_passwords"); }),
               "permission denied for table role_passwords");
 
-    // The role's member reads, and writes only after enabling the role.
     EXPECT_EQ(scalar(role, "SELECT count(*) FROM tavro_fis.empresa"), "2");
     EXPECT_EQ(failure([&] { pg::exec(role.handle(), update); }), denied);
     pg::exec(role.handle(), "SET ROLE \"TAVRO_USER\"");
-    EXPECT_EQ(failure([&] { pg::exec(role.handle(), update); }), "");
-    EXPECT_EQ(failure([&] { pg::exec(role.handle(), remove); }), "");
+    EXPECT_EQ(failure([&] { pg::exec(role.handle(), update); }), denied);
+    EXPECT_EQ(failure([&] { pg::exec(role.handle(), remove); }), denied);
     EXPECT_EQ(failure([&] { pg::exec(role.handle(), "INSERT INTO pg_temp.clausula_in (chave) VALUES (1)"); }),
               "");
     EXPECT_EQ(failure([&] { pg::exec(role.handle(), "DELETE FROM tavro.usuario_empresa"); }),

@@ -45,22 +45,8 @@ const std::string kSuffix =
 const std::string kDatabase = "h4_data_" + kSuffix;
 const std::string kReader = "H4_LEITOR_" + kSuffix; // a role without write rights
 
-// Beside the host database schema: two tables with named keys, and, until the server has its own,
-// a stand-in password check for SET ROLE.
+// Beside the host database schema: two tables with named keys.
 const char* const kTables = R"SQL(
-DO $$
-BEGIN
-    IF to_regprocedure('tavro_ora.ora_set_role(text, text)') IS NULL THEN
-        CREATE FUNCTION tavro_ora.ora_set_role(role text, password text) RETURNS boolean
-        LANGUAGE plpgsql AS $f$
-        BEGIN
-            IF password IS DISTINCT FROM 'segredo' THEN
-                RAISE EXCEPTION 'ORA-01979: missing or invalid password for role ''%''', role;
-            END IF;
-            RETURN true;
-        END $f$;
-    END IF;
-END $$;
 CREATE TABLE tavro_pcp.lote (
     id numeric(10) CONSTRAINT pk_lote PRIMARY KEY,
     nome varchar(10) NOT NULL CONSTRAINT uk_lote_nome UNIQUE,
@@ -265,7 +251,7 @@ TEST_F(PostgresConnection, ServerErrorsReadAsTheOracleTexts) {
     EXPECT_EQ(scalar("SELECT count(*) FROM tavro_pcp.lote"), "3");
 
     // A role without the write right.
-    pg->setRole(kReader);
+    pg->exec("SET ROLE \"" + kReader + "\"");
     try {
         pg->execute(statement("UPDATE tavro_pcp.lote SET peso = 1"), {});
         ADD_FAILURE() << "a reader wrote";
@@ -354,7 +340,8 @@ TEST_F(PostgresConnection, TwoCursorsOpenWithAnUpdateBetweenThem) {
     EXPECT_FALSE(second->next());
 }
 
-// SET ROLE … IDENTIFIED BY: the server function checks the password, the session takes the role.
+// SET ROLE … IDENTIFIED BY: the server checks the answer to its challenge, the session takes the
+// role; the password itself never reaches the server.
 TEST_F(PostgresConnection, SetRoleTakesTheRoleOnlyWithItsPassword) {
     pg->exec("ROLLBACK");
     OracleConnection oracle(connect());
@@ -370,8 +357,8 @@ TEST_F(PostgresConnection, SetRoleTakesTheRoleOnlyWithItsPassword) {
         EXPECT_EQ(std::string(error.what()).substr(0, 9), "ORA-01979");
         EXPECT_EQ(std::string(error.what()).find("errada"), std::string::npos);
     }
-    // The password went as a bound value: what the server shows of the session (and would log of
-    // the failed statement) does not hold it.
+    // What the server shows of the session (and would log of the failed statement) does not hold
+    // the password.
     PgResult shown = pgQuery(pg->handle(), "SELECT query FROM pg_stat_activity WHERE pid = " +
                                                std::to_string(PQbackendPID(host.handle())));
     ASSERT_EQ(PQntuples(shown.get()), 1);

@@ -37,8 +37,8 @@ CREATE TABLE sys.dba_users (
 GRANT SELECT ON sys.dba_users TO PUBLIC;
 
 -- The password-protected roles (SET ROLE role IDENTIFIED BY password): PBKDF2-HMAC-SHA256 digest and
--- salt in hex; a role without a hash is enabled by anyone. Read only by the owner (ora_set_role runs
--- with the owner's rights).
+-- salt in hex; a role without a hash is enabled by any member. Read only by the owner (the functions
+-- of 08_access.sql run with the owner's rights).
 CREATE TABLE sys.role_passwords (
     role text NOT NULL CONSTRAINT pk_role_passwords PRIMARY KEY,
     hash text,

@@ -295,23 +295,4 @@ CREATE INDEX idx_ordem_venda_emp_data ON tavro_ven.ordem_venda (codigo_empresa, 
 CREATE INDEX idx_endereco_almoxarifado_camara ON tavro_mat.endereco_almoxarifado (id_camara);
 CREATE INDEX IF NOT EXISTS idx_pre_etiqueta_lote_tabela ON tavro_pcp.pre_etiqueta (id_lote_separacao, id_tabela_pcp);
 
--- The application role: every write on the business tables, enabled by SET ROLE ... IDENTIFIED BY
--- (its password: sys.role_passwords). Roles belong to the whole server: another database may have
--- created it already, or be creating it at this moment.
-DO $$
-BEGIN
-    IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = 'TAVRO_USER') THEN
-        BEGIN
-            CREATE ROLE "TAVRO_USER" NOLOGIN;
-        EXCEPTION WHEN duplicate_object OR unique_violation THEN
-            NULL;
-        END;
-    END IF;
-END
-$$;
-GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA tavro, tavro_fis, tavro_pcp, tavro_ven, tavro_pec, tavro_mat
-    TO "TAVRO_USER";
--- The users of the application are kept by the administrator alone.
--- The users of the application, and the companies each may work for, are kept by the
--- administrator alone (the view of the permitted companies could be written through).
-REVOKE INSERT, UPDATE, DELETE ON tavro.usuario, tavro.usuario_empresa, tavro.empresas_permitidas FROM "TAVRO_USER";
+-- The application role and what it grants: 08_access.sql.

@@ -21,10 +21,15 @@ SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
     companies numeric[];
+    module_user boolean := EXISTS (SELECT 1 FROM tavro.usuario u WHERE u.usuario = upper(session_user::text));
 BEGIN
+    -- A user of the module writes only in a session that enabled the application role with its
+    -- password (tavro.tavro_role_enabled of 08), whatever role or grant the write came through.
+    IF module_user AND NOT tavro.tavro_role_enabled() THEN
+        RAISE EXCEPTION 'ORA-01031: insufficient privileges' USING ERRCODE = 'insufficient_privilege';
+    END IF;
     PERFORM tavro.tavro_require_right(TG_OP);
-    IF TG_TABLE_NAME IN ('lote_separacao', 'pre_etiqueta')
-       AND EXISTS (SELECT 1 FROM tavro.usuario u WHERE u.usuario = upper(session_user::text)) THEN
+    IF TG_TABLE_NAME IN ('lote_separacao', 'pre_etiqueta') AND module_user THEN
         IF TG_TABLE_NAME = 'lote_separacao' THEN
             IF TG_OP <> 'INSERT' THEN
                 companies := array_append(companies, OLD.codigo_empresa);
