@@ -59,17 +59,25 @@ bool isBusinessSchema(std::string_view schema) {
                        [&](std::string_view s) { return equalsNoCase(name.c_str(), s); });
 }
 
-bool holds(const Session& session, std::string_view kind, const char* table) {
-    const std::string_view schema = schemaOf(table ? table : "");
-    if (!isBusinessSchema(schema))
-        return false;
-    std::string key = std::string(kind) + " " + std::string(schema);
+std::string upperKey(std::string key) {
     std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::toupper(c); });
-    return session.privileges.count(key) > 0;
+    return key;
 }
 
-int writeAllowed(const Session& session, std::string_view kind, const char* table, const char* database,
-                 const char* trigger) {
+// The privilege on the table's schema, on the whole table, or (for an update) on the column set.
+bool holds(const Session& session, std::string_view kind, const char* table, const char* column) {
+    const std::string_view name(table ? table : "");
+    const std::string_view schema = schemaOf(name);
+    if (!isBusinessSchema(schema))
+        return false;
+    const std::string prefix = std::string(kind) + " ";
+    return session.privileges.count(upperKey(prefix + std::string(schema))) > 0 ||
+           session.privileges.count(upperKey(prefix + std::string(name) + " *")) > 0 ||
+           (column && session.privileges.count(upperKey(prefix + std::string(name) + " " + column)) > 0);
+}
+
+int writeAllowed(const Session& session, std::string_view kind, const char* table, const char* column,
+                 const char* database, const char* trigger) {
     // SQLite reports reading its schema table as updates of it when it loads the schema; it refuses
     // every real write to it by itself (DDL is refused above).
     if (equalsNoCase(database, "temp") || trigger || equalsNoCase(table, "sqlite_master") ||
@@ -77,7 +85,7 @@ int writeAllowed(const Session& session, std::string_view kind, const char* tabl
         return SQLITE_OK;
     if (isProtectedTable(table))
         return SQLITE_DENY;
-    return holds(session, kind, table) ? SQLITE_OK : SQLITE_DENY;
+    return holds(session, kind, table, column) ? SQLITE_OK : SQLITE_DENY;
 }
 
 int authorize(void* data, int action, const char* a1, const char* a2, const char* database,
@@ -101,11 +109,11 @@ int authorize(void* data, int action, const char* a1, const char* a2, const char
             return SQLITE_DENY;
         return SQLITE_OK;
     case SQLITE_INSERT:
-        return writeAllowed(session, "INSERT", a1, database, trigger);
+        return writeAllowed(session, "INSERT", a1, nullptr, database, trigger);
     case SQLITE_UPDATE:
-        return writeAllowed(session, "UPDATE", a1, database, trigger);
+        return writeAllowed(session, "UPDATE", a1, a2, database, trigger);
     case SQLITE_DELETE:
-        return writeAllowed(session, "DELETE", a1, database, trigger);
+        return writeAllowed(session, "DELETE", a1, nullptr, database, trigger);
     case SQLITE_PRAGMA:
         return pragmaAllowed(a1, a2) ? SQLITE_OK : SQLITE_DENY;
     default: // DDL, ATTACH, DETACH, REINDEX, ANALYZE, virtual tables
@@ -131,30 +139,45 @@ void loadPrivileges(sqlite3* db, Session& session) {
                 session.privileges.insert(std::string(kind) + " " + std::string(schema));
         return;
     }
-    data::Statement grants(db, "SELECT PRIVILEGE, SCHEMA FROM \"SYS.DBA_SCHEMA_PRIVS\" WHERE GRANTEE = ?");
     std::vector<std::string> grantees{session.user};
     grantees.insert(grantees.end(), session.enabledRoles.begin(), session.enabledRoles.end());
-    for (const std::string& grantee : grantees) {
-        grants.reset();
-        grants.bind(1, grantee);
-        while (grants.step()) {
-            const data::SqlValue privilege = grants.column(0);
-            const data::SqlValue schema = grants.column(1);
-            if (std::holds_alternative<std::string>(privilege) && std::holds_alternative<std::string>(schema))
-                session.privileges.insert(std::get<std::string>(privilege) + " " +
-                                          std::get<std::string>(schema));
+    // Schema privileges as "KIND SCHEMA", table and column ones as "KIND TABLE COLUMN" ('*': all).
+    auto load = [&](const char* sql) {
+        data::Statement grants(db, sql);
+        for (const std::string& grantee : grantees) {
+            grants.reset();
+            grants.bind(1, grantee);
+            while (grants.step()) {
+                const data::SqlValue key = grants.column(0);
+                if (const auto* text = std::get_if<std::string>(&key))
+                    session.privileges.insert(upperKey(*text));
+            }
         }
-    }
+    };
+    load("SELECT PRIVILEGE || ' ' || SCHEMA FROM \"SYS.DBA_SCHEMA_PRIVS\" WHERE GRANTEE = ?");
+    data::Statement columns(db, "SELECT 1 FROM sqlite_schema WHERE name = 'SYS.DBA_TAB_PRIVS'");
+    if (columns.step())
+        load("SELECT PRIVILEGE || ' ' || TABLE_NAME || ' ' || COLUMN_NAME FROM \"SYS.DBA_TAB_PRIVS\" "
+             "WHERE GRANTEE = ?");
 }
 
-void grantBusinessWrites(sqlite3* db, const std::string& grantee, std::string_view privilege) {
-    data::Statement grant(
-        db, "INSERT OR IGNORE INTO \"SYS.DBA_SCHEMA_PRIVS\" (GRANTEE, PRIVILEGE, SCHEMA) VALUES (?, ?, ?)");
-    for (std::string_view schema : kBusinessSchemas) {
+void grantModuleWrites(sqlite3* db, const std::string& grantee) {
+    static constexpr std::pair<std::string_view, std::string_view> kColumns[] = {
+        {"TAVRO_PCP.LOTE_SEPARACAO", "PESO_LIMITE_LOTE"},
+        {"TAVRO_PCP.LOTE_SEPARACAO", "DATA_ALTERACAO_PESO"},
+        {"TAVRO_PCP.LOTE_SEPARACAO", "USUARIO_ALTERACAO_PESO"},
+        {"TAVRO_PCP.LOTE_SEPARACAO", "MOTIVO_ALTERACAO_PESO"},
+        {"TAVRO_PCP.PRE_ETIQUETA", "AMOSTRA"},
+        {"TAVRO_PCP.PRE_ETIQUETA", "AMOSTRA_AUTOMATICA"},
+        {"TAVRO_PCP.PRE_ETIQUETA", "DATA_SEPARACAO_AMOSTRA"},
+        {"TAVRO_PCP.PRE_ETIQUETA", "USER_SEPARACAO_AMOSTRA"}};
+    data::Statement grant(db, "INSERT OR IGNORE INTO \"SYS.DBA_TAB_PRIVS\" (GRANTEE, PRIVILEGE, TABLE_NAME, "
+                              "COLUMN_NAME) VALUES (?, 'UPDATE', ?, ?)");
+    for (const auto& [table, column] : kColumns) {
         grant.reset();
         grant.bind(1, grantee);
-        grant.bind(2, std::string(privilege));
-        grant.bind(3, std::string(schema));
+        grant.bind(2, std::string(table));
+        grant.bind(3, std::string(column));
         grant.step();
     }
 }

@@ -9,8 +9,9 @@
 //   - writes to the SYS tables, DUAL, TAVRO.USUARIO, TAVRO.USUARIO_EMPRESA and the weight-limit
 //     history TAVRO_PCP.LOTE_SEPARACAO_HISTORICO (its trigger writes it);
 //   - reading the password hashes and salts of users and roles, and the failed logins;
-//   - writes to a business table without the privilege of that kind on its schema, held directly
-//     by the user or through a role enabled with SET ROLE ("SYS.DBA_SCHEMA_PRIVS").
+//   - writes to a business table without the privilege of that kind on its schema
+//     ("SYS.DBA_SCHEMA_PRIVS"), on the table or, for an update, on each column it sets
+//     ("SYS.DBA_TAB_PRIVS"), held directly by the user or through a role enabled with SET ROLE.
 // The connection's own work tables (TEMP) are always writable; a trigger writes with the rights of
 // its owner. The business triggers then apply the user's application rights (TAVRO.USUARIO).
 
@@ -35,8 +36,9 @@ void installAccessCheck(sqlite3* db, Session& session);
 // Reads the privileges of the session's user and enabled roles into the session.
 void loadPrivileges(sqlite3* db, Session& session);
 
-// Grants a write privilege ("INSERT", "UPDATE", "DELETE") on every table of the business schemas.
-void grantBusinessWrites(sqlite3* db, const std::string& grantee, std::string_view privilege);
+// Grants what the module writes and nothing else: the weight limit of a lot with its reason and
+// stamps, the sample mark of a pre-label with its stamps (UPDATE of those columns).
+void grantModuleWrites(sqlite3* db, const std::string& grantee);
 
 // Lets the host database's own statements through the access check while it lives.
 class InternalAccess {

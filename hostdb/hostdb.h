@@ -66,9 +66,10 @@ struct UserRights {
     bool noInsert = false;
     bool noUpdate = false;
     bool noDelete = false;
-    // The user holds the write privileges of the rights not denied directly; otherwise the user
-    // writes business tables only after enabling the role TAVRO_USER (SET ROLE).
-    bool grantDirectly = true;
+    // The user holds the module's writes (weight limits, sample marks) directly, when the rights
+    // allow updates; otherwise (the default) only through the role TAVRO_USER, enabled with its
+    // password (SET ROLE). On the server a write needs the enabled role either way.
+    bool grantDirectly = false;
 };
 void createUser(sqlite3* db, const std::string& user, const std::string& password,
                 const std::string& fullName, const UserRights& rights, const std::vector<int>& companies);

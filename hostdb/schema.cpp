@@ -133,6 +133,14 @@ void upgradeToVersion3(sqlite3* db) {
     conn.exec(
         "CREATE INDEX IF NOT EXISTS \"TAVRO_PCP.IDX_PRE_ETIQUETA_LOTE_TABELA\" ON \"TAVRO_PCP.PRE_ETIQUETA\" "
         "(ID_LOTE_SEPARACAO, ID_TABELA_PCP)");
+    // Its statistics, as a generated database has them: knowing that a lot's pre-labels share a few
+    // production orders, the lot list skips from one order to the next instead of reading them all.
+    conn.exec("PRAGMA analysis_limit = 1000; ANALYZE \"TAVRO_PCP.IDX_PRE_ETIQUETA_LOTE_TABELA\"");
+    // Least privilege: the schema-wide writes of the application role and of the users give way
+    // to the module's own writes, held by the role alone.
+    createSystemSchema(db);
+    conn.exec("DELETE FROM \"SYS.DBA_SCHEMA_PRIVS\"");
+    grantModuleWrites(db, "TAVRO_USER");
 }
 
 } // namespace
@@ -145,9 +153,8 @@ void createSchema(sqlite3* db) {
     conn.exec(schema_sql::kIndexes);
     conn.exec(schema_sql::kLimitHistory);
     createBusinessTriggers(db);
-    // The application role grants every write on the business tables.
-    for (std::string_view privilege : {"INSERT", "UPDATE", "DELETE"})
-        grantBusinessWrites(db, "TAVRO_USER", privilege);
+    // The application role grants what the module writes and nothing else.
+    grantModuleWrites(db, "TAVRO_USER");
     setSchemaVersion(db, kSchemaVersion);
     transaction.release();
 }

@@ -2,10 +2,7 @@
 
 #include "TQuery.h"
 #include "format_settings.h"
-
-#include <QDir>
-#include <QSettings>
-#include <QStandardPaths>
+#include "secrets.h"
 
 namespace tavro::session {
 
@@ -69,15 +66,7 @@ void TDataModule_Library::SetEmpresa(double codigo_empresa) {
 }
 
 QString rolePasswordSetting() {
-    QString fromEnvironment = qEnvironmentVariable("TAVRO_ROLE_PASSWORD");
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
-    QString file = qEnvironmentVariable("TAVRO_MODULE_SETTINGS");
-    if (file.isEmpty())
-        file = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-                   .filePath(QStringLiteral("tavro/lotes-producao.ini"));
-    QSettings settings(file, QSettings::IniFormat);
-    return settings.value(QStringLiteral("Database/RolePassword")).toString();
+    return security::rolePasswordSetting();
 }
 
 } // namespace tavro::session

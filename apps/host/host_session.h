@@ -18,6 +18,9 @@ struct SessionSettings {
     QString databasePath;
     QString user;
     QString password;
+    // The application role's password: the session enables TAVRO_USER with it, so that the module
+    // writes what the role grants; empty leaves the session reading only.
+    QString rolePassword;
     int language = 1;
     int defaultCompany = 1;
 };
@@ -26,7 +29,8 @@ struct SessionSettings {
 QStringList sessionParameters(const SessionSettings& settings);
 // Whether the logged-in user may work for the company.
 bool companyPermitted(data::OracleConnection& connection, int company);
-// Prepares the session and writes the parameter rows (private to the connection).
+// Prepares the session (the role enabled when its password is known, the NLS settings, the
+// company) and writes the parameter rows (private to the connection).
 void prepareSession(data::OracleConnection& connection, const SessionSettings& settings);
 
 } // namespace tavro::hosting

@@ -207,6 +207,7 @@ int main(int argc, char** argv) {
         std::unique_ptr<tavro::data::OracleConnection> oracle;
         tavro::hosting::HostHandle handle;
         QString password;
+        QString rolePassword = tavro::security::rolePasswordSetting();
         if (server) {
             // The user given is a module user (upper case, as the login roles are named); without
             // one, the URI's.
@@ -237,6 +238,9 @@ int main(int argc, char** argv) {
             if (password.isEmpty() && credentials && credentials->count("password") &&
                 QString::fromStdString(credentials->at("user")).compare(user, Qt::CaseInsensitive) == 0)
                 password = QString::fromStdString(credentials->at("password"));
+            // The demonstration's role password, kept beside its database, unless set otherwise.
+            if (rolePassword.isEmpty() && credentials && credentials->count("role_password"))
+                rolePassword = QString::fromStdString(credentials->at("role_password"));
             if (credentials)
                 for (auto& entry : *credentials)
                     tavro::security::wipe(entry.second);
@@ -264,9 +268,12 @@ int main(int argc, char** argv) {
         const QString serverName =
             QString::fromStdString(server ? tavro::console::uriWithoutPassword(db) : db);
         {
-            tavro::hosting::SessionSettings settings{serverName, user, password, *language, *company};
+            tavro::hosting::SessionSettings settings{serverName,   user,      password,
+                                                     rolePassword, *language, *company};
             tavro::hosting::prepareSession(*oracle, settings);
+            tavro::security::wipe(settings.rolePassword);
         }
+        tavro::security::wipe(rolePassword);
         // The session holds what the module needs: the program's own copy goes.
         tavro::security::wipe(password);
         // From here on the module works on the connection.

@@ -1,5 +1,11 @@
 #include "secrets.h"
 
+#include <QStandardPaths>
+
+#include <QSettings>
+
+#include <QDir>
+
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
@@ -60,6 +66,18 @@ void wipeArgumentValues(int argc, char** argv, std::initializer_list<std::string
             }
         }
     }
+}
+
+QString rolePasswordSetting() {
+    QString fromEnvironment = qEnvironmentVariable("TAVRO_ROLE_PASSWORD");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    QString file = qEnvironmentVariable("TAVRO_MODULE_SETTINGS");
+    if (file.isEmpty())
+        file = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                   .filePath(QStringLiteral("tavro/lotes-producao.ini"));
+    QSettings settings(file, QSettings::IniFormat);
+    return settings.value(QStringLiteral("Database/RolePassword")).toString();
 }
 
 } // namespace tavro::security

@@ -47,4 +47,9 @@ private:
 // them once the program has read its options.
 void wipeArgumentValues(int argc, char** argv, std::initializer_list<std::string_view> options);
 
+// The password of the application role TAVRO_USER on this workstation: TAVRO_ROLE_PASSWORD, else
+// Database/RolePassword of the module's settings file (TAVRO_MODULE_SETTINGS, by default
+// ~/.config/tavro/lotes-producao.ini); empty when neither gives one.
+QString rolePasswordSetting();
+
 } // namespace tavro::security

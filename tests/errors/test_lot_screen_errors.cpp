@@ -70,9 +70,12 @@ struct SaveOutcome {
 // The module as the host runs it, on a connection of `user` to a host database.
 class LotScreenErrors : public ::testing::Test {
 protected:
+    // As the host program opens it: the user logged in and the application role enabled.
     void openModule(const std::string& path, const std::string& user, const std::string& password,
-                    const char* serverTime) {
+                    const std::string& rolePassword, const char* serverTime) {
         connection = hostdb::open(path, {user, password});
+        data::OracleConnection(connection.handle())
+            .execute("SET ROLE TAVRO_USER IDENTIFIED BY " + rolePassword);
         hostdb::setServerClockFixed(connection.handle(), serverTime);
         host::ModuleLoad();
         host::DBSync(connection.handle());
@@ -146,7 +149,8 @@ class LotFixtureErrors : public LotScreenErrors {
 protected:
     void SetUp() override {
         test::insertLotFixture(host.admin());
-        openModule(host.path(), "OPERADOR", host.password("OPERADOR"), "2026-12-15 10:20:30");
+        openModule(host.path(), "OPERADOR", host.password("OPERADOR"), host.rolePassword(),
+                   "2026-12-15 10:20:30");
     }
     std::string limit(int lot) {
         return valueOf(
@@ -243,7 +247,7 @@ protected:
             oldLimit = std::holds_alternative<std::int64_t>(stored) ? double(std::get<std::int64_t>(stored))
                                                                     : std::get<double>(stored);
         }
-        openModule(path, "SUPERVISOR", "Senha-de-teste-1", (day + " 11:00:00").c_str());
+        openModule(path, "SUPERVISOR", "Senha-de-teste-1", "Papel-de-teste-1", (day + " 11:00:00").c_str());
     }
     QTemporaryDir dir;
     int lot = 0;

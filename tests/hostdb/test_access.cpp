@@ -44,16 +44,17 @@ void enableRole(sqlite3* db, const std::string& password) {
 struct AccessCase {
     const char* what;
     const char* sql;
-    // One letter per connection: OPERADOR (holds every write privilege directly), CONSULTA (holds
-    // none), CONSULTA after SET ROLE TAVRO_USER, the administrator. A allowed, R refused with
-    // ORA-01031, - not tried.
+    // One letter per connection: OPERADOR (every application right) after SET ROLE TAVRO_USER,
+    // CONSULTA (no right, no privilege), CONSULTA after SET ROLE TAVRO_USER, the administrator. A allowed, R
+    // refused with ORA-01031, - not tried.
     const char* expected;
 };
 
 TEST(AccessCheck, StatementsByUser) {
-    HostFixture host;
+    HostFixture host(false);
     tavro::test::insertLotFixture(host.admin());
     Connection operador = host.connect("OPERADOR");
+    enableRole(operador.handle(), host.rolePassword());
     Connection consulta = host.connect("CONSULTA");
     Connection consultaWithRole = host.connect("CONSULTA");
     enableRole(consultaWithRole.handle(), host.rolePassword());
@@ -77,6 +78,9 @@ TEST(AccessCheck, StatementsByUser) {
          "RRRA"},
         {"create a login", R"(INSERT INTO "SYS.DBA_USERS" (USERNAME) VALUES ('INTRUSO'))", "RRRA"},
         {"make the role password-free", R"(UPDATE "SYS.DBA_ROLES" SET PASSWORD_HASH = NULL)", "RRRA"},
+        {"grant oneself a column",
+         R"(INSERT INTO "SYS.DBA_TAB_PRIVS" (GRANTEE, PRIVILEGE, TABLE_NAME, COLUMN_NAME) VALUES ('CONSULTA', 'UPDATE', 'TAVRO_FIS.EMPRESA', '*'))",
+         "RRRA"},
         {"grant oneself a privilege",
          R"(INSERT INTO "SYS.DBA_SCHEMA_PRIVS" (GRANTEE, PRIVILEGE, SCHEMA) VALUES ('CONSULTA', 'UPDATE', 'TAVRO_VEN'))",
          "RRRA"},
@@ -86,9 +90,18 @@ TEST(AccessCheck, StatementsByUser) {
         {"check the file", "PRAGMA integrity_check", "AAAA"},
         {"read a table's columns", R"(PRAGMA table_info("TAVRO_PCP.LOTE_SEPARACAO"))", "AAAA"},
         {"read the lots", R"(SELECT count(*) FROM "TAVRO_PCP.LOTE_SEPARACAO")", "AAAA"},
-        {"write a business table without triggers", R"(UPDATE "TAVRO_VEN.PRODUTO" SET DESCRICAO = DESCRICAO)",
-         "ARAA"},
-        {"delete an automatic production", R"(DELETE FROM "TAVRO_PCP.PRODUCAO_AUTOMATICA")", "ARAA"},
+        // The role grants what the module writes and nothing else.
+        {"write a product", R"(UPDATE "TAVRO_VEN.PRODUTO" SET DESCRICAO = DESCRICAO)", "RRRA"},
+        {"write a company", R"(UPDATE "TAVRO_FIS.EMPRESA" SET RAZAO_SOCIAL = 'X')", "RRRA"},
+        {"add a production table",
+         R"(INSERT INTO "TAVRO_PCP.TABELA_PCP" (ID_TABELA_PCP, CODIGO_EMPRESA) VALUES (999, 1))", "RRR-"},
+        {"delete an automatic production", R"(DELETE FROM "TAVRO_PCP.PRODUCAO_AUTOMATICA")", "RRRA"},
+        {"change a lot's produced weight",
+         R"(UPDATE "TAVRO_PCP.LOTE_SEPARACAO" SET PESO_PRODUZIDO = 1 WHERE ID_LOTE_SEPARACAO = 1001)",
+         "RRRA"},
+        {"change a weight limit",
+         R"(UPDATE "TAVRO_PCP.LOTE_SEPARACAO" SET PESO_LIMITE_LOTE = 2000 WHERE ID_LOTE_SEPARACAO = 1001)",
+         "ARRA"},
         // Through the role the privilege is there; CONSULTA's own application right still refuses.
         {"mark a sample", R"(UPDATE "TAVRO_PCP.PRE_ETIQUETA" SET AMOSTRA = 'S' WHERE ID_PRE_ETIQUETA = 9002)",
          "ARRA"},
@@ -96,7 +109,8 @@ TEST(AccessCheck, StatementsByUser) {
          R"(INSERT INTO "TAVRO.CLAUSULA_IN" (CHAVE, NUMERO) VALUES (1, 2))", "AAAA"},
         {"enable the role with a wrong password", "SELECT ora_set_role('TAVRO_USER', 'errada')", "----"},
     };
-    const char* names[] = {"OPERADOR", "CONSULTA", "CONSULTA with the role", "the administrator"};
+    const char* names[] = {"OPERADOR with the role", "CONSULTA", "CONSULTA with the role",
+                           "the administrator"};
     for (const AccessCase& c : cases) {
         for (int who = 0; who < 4; ++who) {
             const char expected = c.expected[who];

@@ -30,6 +30,19 @@ using tavro::data::SqlValue;
 using tavro::data::Statement;
 using tavro::test::HostFixture;
 
+// Every write privilege on the lot schema, held directly (the administrator's grant): the privilege
+// check lets the statement through, and what follows is the business rules'.
+void grantWritesOnLotTables(sqlite3* admin, const std::string& user) {
+    for (const char* privilege : {"INSERT", "UPDATE", "DELETE"}) {
+        tavro::data::Statement grant(
+            admin, "INSERT OR IGNORE INTO \"SYS.DBA_SCHEMA_PRIVS\" (GRANTEE, PRIVILEGE, SCHEMA) "
+                   "VALUES (?, ?, 'TAVRO_PCP')");
+        grant.bind(1, user);
+        grant.bind(2, std::string(privilege));
+        grant.step();
+    }
+}
+
 std::int64_t integer(sqlite3* db, const std::string& sql) {
     Statement statement(db, sql);
     if (!statement.step())
@@ -325,6 +338,7 @@ TEST(BusinessSchema, ValuesFollowTheirColumnsPrecisionScaleAndLength) {
     // A user who may insert but not update still gets a new row rounded, and updates nothing.
     tavro::hostdb::createUser(host.admin(), "PESADOR", "senha-do-pesador", "Balança", {false, true, true},
                               {1});
+    grantWritesOnLotTables(host.admin(), "PESADOR");
     Connection pesador = tavro::hostdb::open(host.path(), {"PESADOR", "senha-do-pesador"});
     for (const ValueCase& c : cases) {
         EXPECT_EQ(errorOf(host.admin(), c.sql), c.error) << c.what;
@@ -350,6 +364,9 @@ TEST(BusinessSchema, ValuesFollowTheirColumnsPrecisionScaleAndLength) {
 TEST(BusinessSchemaTriggers, LotsAndPreLabelsNeedTheUsersRight) {
     HostFixture host;
     tavro::test::insertLotFixture(host.admin());
+    // Both hold the privileges: what refuses is the application right the triggers check.
+    grantWritesOnLotTables(host.admin(), "CONSULTA");
+    grantWritesOnLotTables(host.admin(), "OPERADOR");
     Connection consulta = host.connect("CONSULTA");
     Connection operador = host.connect("OPERADOR");
     const std::vector<std::string> changes = {
@@ -414,6 +431,7 @@ TEST(BusinessSchemaTriggers, OnlineAccountingRejectsANewLimitOnAClosedLot) {
             std::to_string(c.lot);
         const double before = real(host.admin(), limit);
 
+        grantWritesOnLotTables(host.admin(), "OPERADOR");
         Connection operador = host.connect("OPERADOR");
         const std::string error =
             errorOf(operador.handle(), R"(UPDATE "TAVRO_PCP.LOTE_SEPARACAO" SET )" + std::string(c.set) +

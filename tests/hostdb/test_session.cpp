@@ -135,6 +135,10 @@ TEST_F(SessionTest, RightsFollowTheUsersRow) {
     EXPECT_EQ(scalar(consulta.handle(), rights), SqlValue{});
     EXPECT_EQ(errorOf(consulta.handle(), R"(DELETE FROM "TAVRO.NOTA")"),
               "ORA-01031: insufficient privileges");
+    // (The role grants the module's writes only; here the administrator grants it this table's too.)
+    Connection::borrow(host.admin())
+        .exec(R"(INSERT INTO "SYS.DBA_TAB_PRIVS" (GRANTEE, PRIVILEGE, TABLE_NAME, COLUMN_NAME)
+                 VALUES ('TAVRO_USER', 'DELETE', 'TAVRO.NOTA', '*'))");
     Statement setRole(consulta.handle(), "SELECT ora_set_role('TAVRO_USER', ?)");
     setRole.bind(1, host.rolePassword());
     setRole.step();

@@ -97,6 +97,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TAVRO_LOTS_DB"), QString::fromStdString(host->location()));
         env.insert(QStringLiteral("TAVRO_LOTS_PASSWORD"), QString::fromStdString(host->password("OPERADOR")));
+        env.insert(QStringLiteral("TAVRO_LOTS_ROLE_PASSWORD"), QString::fromStdString(host->rolePassword()));
         env.insert(QStringLiteral("TAVRO_LOTS_SYNC"), sync());
         env.insert(QStringLiteral("TAVRO_LOTS_TASK"), task);
         other->setProcessEnvironment(env);
@@ -247,7 +248,8 @@ TEST(SecondWorkstation, DISABLED_Works) {
     const QString dir = qEnvironmentVariable("TAVRO_LOTS_SYNC");
     const QString task = qEnvironmentVariable("TAVRO_LOTS_TASK");
     auto login = test::openLogin(location.toStdString(), "OPERADOR",
-                                 qEnvironmentVariable("TAVRO_LOTS_PASSWORD").toStdString());
+                                 qEnvironmentVariable("TAVRO_LOTS_PASSWORD").toStdString(),
+                                 qEnvironmentVariable("TAVRO_LOTS_ROLE_PASSWORD").toStdString());
     login->setServerClockFixed(test::kServerTime);
     host::ModuleLoad();
     login->attach(session::DataModule_Library->Database1);

@@ -60,6 +60,8 @@ protected:
     Outcome run(const std::vector<std::string>& statements) const {
         std::vector<std::string> args{"--db",     host->location(), "--user",
                                       "operador", "--password",     host->password("OPERADOR")};
+        // The role enabled with its password, as the module enables it.
+        args.insert(args.end(), {"-e", "SET ROLE TAVRO_USER IDENTIFIED BY " + host->rolePassword()});
         for (const auto& sql : statements)
             args.insert(args.end(), {"-e", sql});
         return console(args);
@@ -295,6 +297,13 @@ TEST_P(ConsoleLotRules, UpgradeFromVersion2AddsTheIndexOfThePreLabelsByLotAndOrd
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "upgraded from schema version 2 to 3\n");
     EXPECT_TRUE(hasLotOrderIndex(*host));
+    if (GetParam() == Backend::Sqlite) {
+        // Analyzed, as a generated database's indexes are: the lot list relies on its statistics.
+        Connection admin = tavro::hostdb::openAdmin(host->location());
+        Statement stat(admin.handle(),
+                       "SELECT 1 FROM sqlite_stat1 WHERE idx = 'TAVRO_PCP.IDX_PRE_ETIQUETA_LOTE_TABELA'");
+        EXPECT_TRUE(stat.step());
+    }
 }
 
 TAVRO_ON_BOTH_BACKENDS(ConsoleLotRules);

@@ -74,10 +74,18 @@ std::unique_ptr<HostDatabase> HostDatabase::create(Backend backend) {
 }
 
 std::unique_ptr<HostLogin> openLogin(const std::string& location, const std::string& user,
-                                     const std::string& password) {
-    if (location.rfind("postgresql://", 0) == 0 || location.rfind("postgres://", 0) == 0)
-        return openPostgresLogin(location, user, password);
-    return std::make_unique<SqliteLogin>(hostdb::open(location, {user, password}));
+                                     const std::string& password, const std::string& rolePassword) {
+    const bool server = location.rfind("postgresql://", 0) == 0 || location.rfind("postgres://", 0) == 0;
+    std::unique_ptr<HostLogin> login =
+        server ? openPostgresLogin(location, user, password)
+               : std::make_unique<SqliteLogin>(hostdb::open(location, {user, password}));
+    if (!rolePassword.empty()) {
+        login->oracle().execute("SET ROLE TAVRO_USER IDENTIFIED BY " + rolePassword);
+        // On the server the session stays enabled with the login's own grants, as connect() leaves it.
+        if (server)
+            login->oracle().host().exec("RESET ROLE");
+    }
+    return login;
 }
 
 std::string valueOf(data::OracleConnection& db, const std::string& sql, const data::Params& params) {

@@ -55,9 +55,10 @@ public:
 };
 
 // A connection logged in as the user to the database at a location() (a file, or a
-// postgresql:// URI), as another process opens it.
+// postgresql:// URI), as another process opens it; with a role password, the application role
+// enabled as the host program enables it.
 std::unique_ptr<HostLogin> openLogin(const std::string& location, const std::string& user,
-                                     const std::string& password);
+                                     const std::string& password, const std::string& rolePassword = {});
 
 // One value of a query's first row and column: "~" for NULL, "<none>" without a row; integers as
 // they are, reals with up to 15 significant digits.

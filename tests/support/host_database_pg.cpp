@@ -58,13 +58,26 @@ public:
                                {1, 2});
         hostdb::pg::createUser(database_.admin(), "CONSULTA", kUserPassword, "Consulta", {true, true, true},
                                {1});
+        // As on the file: OPERADOR (and, for sessions that SET ROLE, the role) may write every
+        // business table in this test's database; the business triggers still apply, and a write
+        // still needs a session that enabled the role with its password (connect does).
+        hostdb::pg::exec(
+            database_.admin(),
+            "GRANT INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA tavro_fis, tavro_pcp, tavro_ven, "
+            "tavro_pec, tavro_mat TO \"OPERADOR\", \"TAVRO_USER\"; "
+            "REVOKE INSERT, UPDATE, DELETE ON tavro_pcp.lote_separacao_historico FROM \"OPERADOR\", "
+            "\"TAVRO_USER\"");
     }
     Backend backend() const override { return Backend::Postgres; }
     data::OracleConnection& admin() override { return admin_; }
     void execNative(const std::string& sql) override { hostdb::pg::exec(database_.admin(), sql); }
     std::unique_ptr<HostLogin> connect(const std::string& user) override {
         resetPassword(database_.admin(), user);
-        return std::make_unique<PgLogin>(hostdb::pg::open(database_.uri(user), {user, kUserPassword}));
+        auto login = std::make_unique<PgLogin>(hostdb::pg::open(database_.uri(user), {user, kUserPassword}));
+        // The role enabled for the session as the module enables it, then the login's own grants.
+        login->oracle().execute("SET ROLE TAVRO_USER IDENTIFIED BY " + std::string(kRolePassword));
+        hostdb::pg::exec(login->oracle().pgHandle(), "RESET ROLE");
+        return login;
     }
     std::string location() const override { return database_.uri("OPERADOR"); }
     std::string password(const std::string&) const override { return kUserPassword; }

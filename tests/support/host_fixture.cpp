@@ -1,5 +1,7 @@
 #include "host_fixture.h"
 
+#include "access.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QRandomGenerator>
@@ -18,7 +20,7 @@ std::string randomSecret(int length) {
 }
 } // namespace
 
-HostFixture::HostFixture()
+HostFixture::HostFixture(bool operadorWritesEverything)
     : rolePassword_(randomSecret(29)), operadorPassword_(randomSecret(12)),
       consultaPassword_(randomSecret(12)) {
     if (!dir_.isValid())
@@ -28,6 +30,20 @@ HostFixture::HostFixture()
     hostdb::setRolePassword(admin_.handle(), "TAVRO_USER", rolePassword_);
     hostdb::createUser(admin_.handle(), "OPERADOR", operadorPassword_, "Operador de Produção", {}, {1, 2});
     hostdb::createUser(admin_.handle(), "CONSULTA", consultaPassword_, "Consulta", {true, true, true}, {1});
+    if (operadorWritesEverything) {
+        // The administrator's grant of every write on the business schemas, which the tests of the
+        // data layer, the console and the screens write through; the business triggers still apply.
+        data::Statement grant(admin_.handle(),
+                              "INSERT INTO \"SYS.DBA_SCHEMA_PRIVS\" (GRANTEE, PRIVILEGE, SCHEMA) "
+                              "VALUES ('OPERADOR', ?, ?)");
+        for (std::string_view privilege : {"INSERT", "UPDATE", "DELETE"})
+            for (std::string_view schema : hostdb::kBusinessSchemas) {
+                grant.reset();
+                grant.bind(1, std::string(privilege));
+                grant.bind(2, std::string(schema));
+                grant.step();
+            }
+    }
 }
 
 data::Connection HostFixture::connect(const std::string& user) const {

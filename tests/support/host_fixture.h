@@ -16,7 +16,9 @@ class HostFixture {
 public:
     // Users created: OPERADOR (all rights, companies 1 and 2) and CONSULTA (no insert, update or
     // delete right, company 1). Their passwords and the role password are made per fixture.
-    HostFixture();
+    // OPERADOR also holds every write on the business schemas directly, unless told otherwise (the
+    // access tests see the privileges as a new database gives them).
+    explicit HostFixture(bool operadorWritesEverything = true);
 
     const std::string& path() const { return path_; }
     sqlite3* admin() const { return admin_.handle(); }
