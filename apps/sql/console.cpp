@@ -392,17 +392,26 @@ std::string printable(const std::string& text) {
     return out;
 }
 
-// --failed-logins on a file, opened as its owner: the refused logins, oldest first.
-int listFailedLogins(const std::string& path, std::ostream& out, std::ostream& err) {
+// A host database file opened as its owner (the administrator); nothing, with the reason on err,
+// when there is no such file.
+std::optional<data::Connection> openAsOwner(const std::string& path, std::ostream& err) {
     if (!QFileInfo::exists(QString::fromStdString(path))) {
         err << "tavro-sql: " << path << " does not exist\n";
-        return 1;
+        return std::nullopt;
     }
     data::Connection connection = data::Connection::open(path, false);
     hostdb::configureConnection(connection.handle());
     hostdb::attach(connection.handle(), "SYS");
+    return connection;
+}
+
+// --failed-logins on a file, opened as its owner: the refused logins, oldest first.
+int listFailedLogins(const std::string& path, std::ostream& out, std::ostream& err) {
+    auto connection = openAsOwner(path, err);
+    if (!connection)
+        return 1;
     out << "USERNAME\tFAILED_AT\tPROGRAM\tWORKSTATION\tOS_USER\n";
-    for (const hostdb::FailedLogin& failure : hostdb::failedLogins(connection.handle()))
+    for (const hostdb::FailedLogin& failure : hostdb::failedLogins(connection->handle()))
         out << printable(failure.user) << '\t' << formatValue(failure.at) << '\t'
             << printable(failure.program) << '\t' << printable(failure.workstation) << '\t'
             << printable(failure.systemUser) << '\n';
@@ -418,14 +427,10 @@ void reportUpgrade(const hostdb::UpgradeResult& result, std::ostream& out) {
 
 // --upgrade on a file, opened as its owner (the administrator).
 int upgradeFile(const std::string& path, std::ostream& out, std::ostream& err) {
-    if (!QFileInfo::exists(QString::fromStdString(path))) {
-        err << "tavro-sql: " << path << " does not exist\n";
+    auto connection = openAsOwner(path, err);
+    if (!connection)
         return 1;
-    }
-    data::Connection connection = data::Connection::open(path, false);
-    hostdb::configureConnection(connection.handle());
-    hostdb::attach(connection.handle(), "SYS");
-    reportUpgrade(hostdb::upgradeSchema(connection.handle()), out);
+    reportUpgrade(hostdb::upgradeSchema(connection->handle()), out);
     return 0;
 }
 
