@@ -1,6 +1,9 @@
 // The lot screens at plant scale (20 000 lots, 2 000 000 pre-labels), each against the statement
 // behind it run directly on SQLite:
 // - opening the list screen until its grid holds the first rows, against the lot query (goal <= 1.3);
+// - the lot list of company 1 over 1, 30 and 365 days, every situation: the statement through the
+//   data layer, every value read (goal for the year: <= 100 ms), and the list screen re-queried
+//   for that period until its grid holds the rows;
 // - opening the detail of the largest lot, against its pre-label query (goal <= 1.15);
 // - one sample click, with the statements it runs (goal <= 4), against the one UPDATE;
 // - one weight-limit save through "Grava" on the detail of the largest open lot, against the one
@@ -199,6 +202,55 @@ void BM_ListQueryDirect(benchmark::State& state) {
         state.counters["rows"] = double(runDirect(lots::SqlMainTable(), params));
 }
 BENCHMARK(BM_ListQueryDirect)->Unit(benchmark::kMillisecond);
+
+// The days up to the plant's day.
+QDate firstOfDays(int days) {
+    return bench::benchToday().addDays(1 - days);
+}
+
+void BM_ListOfDaysDataLayer(benchmark::State& state) {
+    auto& p = plant();
+    data::OracleConnection oracle(p.db.handle());
+    oracle.execute("DELETE TAVRO.CLAUSULA_IN WHERE CHAVE = 1");
+    for (const char* code : {"A", "F", "I"})
+        oracle.execute("INSERT INTO TAVRO.CLAUSULA_IN ( CHAVE , CARACTER ) VALUES ( 1 , :DADOS )",
+                       {{"DADOS", std::string(code)}});
+    const auto day = [](const QDate& d) { return d.toString("yyyy-MM-dd").toStdString() + " 00:00:00"; };
+    const data::Params params = {{"data_inicial", day(firstOfDays(int(state.range(0))))},
+                                 {"data_final", day(bench::benchToday())},
+                                 {"codigo_empresa", 1.0},
+                                 {"codigo_produto", std::string("0")},
+                                 {"id_tabela_pcp", 0.0}};
+    const std::string sql = lots::SqlMainTable().join('\n').toStdString();
+    for (auto _ : state) {
+        auto cursor = oracle.open(sql, params);
+        std::int64_t rows = 0;
+        while (cursor.next()) {
+            for (int i = 0; i < cursor.columnCount(); ++i)
+                benchmark::DoNotOptimize(cursor.value(i));
+            ++rows;
+        }
+        state.counters["rows"] = double(rows);
+    }
+}
+BENCHMARK(BM_ListOfDaysDataLayer)->Arg(1)->Arg(30)->Arg(365)->Unit(benchmark::kMillisecond);
+
+void BM_ListScreenOfDays(benchmark::State& state) {
+    auto* list = openList();
+    list->cmbEmpresa->SetKeyValue(1.0);
+    list->edtPeriodoIni->SetDate(firstOfDays(int(state.range(0))));
+    list->edtPeriodoFin->SetDate(bench::benchToday());
+    list->chkFechados->setChecked(true);
+    for (auto _ : state) {
+        list->B_Localiza->click();
+        while (list->grdLoteSeparacaoDBTableView1->Model()->rowCount() == 0 && list->MainTable->Active() &&
+               !list->MainTable->IsEmpty())
+            QApplication::processEvents();
+        state.counters["rows"] = list->MainTable->RecordCount();
+    }
+    closeList();
+}
+BENCHMARK(BM_ListScreenOfDays)->Arg(30)->Arg(365)->Unit(benchmark::kMillisecond);
 
 // The list standing on a lot.
 lots::TF_SeparacaoLotes* listOn(double lot, double company, const QDate& day) {

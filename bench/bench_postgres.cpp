@@ -3,6 +3,8 @@
 // and reused), each through the data layer (translated, bound, every value converted) against the
 // same final statement run directly with libpq (PQexecParams, every value read as text):
 // - the lot list of the plant's day;
+// - the lot list of company 1 over 30 and 365 days, every situation, as the module's list states it
+//   (goal for the year: <= 300 ms through the data layer);
 // - the pre-labels of the largest lot;
 // - the pending samples of the largest lot;
 // - one sample click through the lot detail, with the statements it sends, against the one UPDATE;
@@ -39,6 +41,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -236,10 +239,10 @@ std::int64_t runDirect(const std::string& sql, const data::Params& params) {
     return rows;
 }
 
-void fillSituations() {
+void fillSituations(std::initializer_list<const char*> codes = {"A", "I"}) {
     auto& oracle = *plant().oracle;
     oracle.execute("DELETE TAVRO.CLAUSULA_IN WHERE CHAVE = 1");
-    for (const char* code : {"A", "I"})
+    for (const char* code : codes)
         oracle.execute("INSERT INTO TAVRO.CLAUSULA_IN ( CHAVE , CARACTER ) VALUES ( 1 , :DADOS )",
                        {{"DADOS", std::string(code)}});
 }
@@ -268,6 +271,26 @@ template <bool direct> void BM_LotList(benchmark::State& state) {
 }
 BENCHMARK(BM_LotList<false>)->Name("BM_LotList_DataLayer")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LotList<true>)->Name("BM_LotList_Libpq")->Unit(benchmark::kMillisecond);
+
+template <bool direct> void BM_ListOfDays(benchmark::State& state) {
+    fillSituations({"A", "F", "I"});
+    const QDate last = bench::benchToday();
+    const data::Params params = {
+        {"data_inicial", last.addDays(1 - state.range(0)).toString("dd/MM/yyyy").toStdString()},
+        {"data_final", last.toString("dd/MM/yyyy").toStdString()},
+        {"codigo_empresa", 1.0},
+        {"codigo_produto", std::string("0")},
+        {"id_tabela_pcp", 0.0}};
+    const std::string sql = lots::SqlMainTable().join('\n').toStdString();
+    for (auto _ : state)
+        state.counters["rows"] = double(direct ? runDirect(sql, params) : runDataLayer(sql, params));
+}
+BENCHMARK(BM_ListOfDays<false>)
+    ->Name("BM_ListOfDays_DataLayer")
+    ->Arg(30)
+    ->Arg(365)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListOfDays<true>)->Name("BM_ListOfDays_Libpq")->Arg(30)->Arg(365)->Unit(benchmark::kMillisecond);
 
 template <bool direct> void BM_PreLabelsOfTheLargestLot(benchmark::State& state) {
     const data::Params params = {{"id_lote_separacao", plant().largestLot}};

@@ -9,13 +9,22 @@ namespace tavro::lots {
 QStringList SqlMainTable() {
     // The lot rows with their printable number form the outer select's columns, so that a filter
     // written between the marker lines can test any of them (NUMERO_LOTE included) before the order.
+    //
+    // A lot's format is read from its distinct production orders, each looked up once with the
+    // lot's product, instead of from every pre-label: those pairs come from the index of the
+    // pre-labels by lot and order, for the lots of the company and period only (a database that
+    // builds the pairs once for the whole statement reads no other lot's pre-labels). The lot rows
+    // are DISTINCT, which they are anyway (one row per lot), so that the databases compute each
+    // row's format once rather than again for its printable number. The production-order filter
+    // tests the lot's pre-labels with EXISTS. Several days list the newest day first; a day's lots
+    // keep the newest sequence first, and lots of one sequence the newest key first.
     return {
         QStringLiteral("select lote.*"),
         QStringLiteral("  from (select tmp.*,"),
         QStringLiteral(
             "       SUBSTR( tavro_pcp.pkg_lote_separacao.ETIQUETA_LOTE( tmp.data_lote , tmp.codigo_produto , "
             "tmp.sequencia_lote ,tmp.formatacao_lote ), 1, 40 ) NUMERO_LOTE"),
-        QStringLiteral("  from (select l.id_lote_separacao,"),
+        QStringLiteral("  from (select distinct l.id_lote_separacao,"),
         QStringLiteral("               pr.codigo_produto,"),
         QStringLiteral("               pr.descricao,"),
         QStringLiteral("               l.peso_limite_lote,"),
@@ -31,14 +40,24 @@ QStringList SqlMainTable() {
         QStringLiteral("                  from tavro_pcp.pre_etiqueta pe"),
         QStringLiteral("                 where pe.id_lote_separacao = l.id_lote_separacao"),
         QStringLiteral("                   and pe.amostra = 'S') total_amostras_geradas,"),
-        QStringLiteral("               (select max(d.formatacao_lote)"),
-        QStringLiteral("                  from tavro_pcp.pre_etiqueta p, tavro_pcp.item_tabela_pcp it,"),
-        QStringLiteral("                       tavro_ven.ordem_venda ov, tavro_pec.destino_abate d"),
-        QStringLiteral("                 where p.id_lote_separacao = l.id_lote_separacao"),
-        QStringLiteral("                   and it.id_tabela_pcp = p.id_tabela_pcp"),
-        QStringLiteral("                   and it.sequencial_produto = l.sequencial_produto"),
-        QStringLiteral("                   and ov.id_ordem_venda = it.id_ordem_venda"),
-        QStringLiteral("                   and d.id_destino_abate = ov.id_destino_abate) formatacao_lote,"),
+        QStringLiteral("               (select max((select max(d.formatacao_lote)"),
+        QStringLiteral(
+            "                              from tavro_pcp.item_tabela_pcp it, tavro_ven.ordem_venda ov,"),
+        QStringLiteral("                                   tavro_pec.destino_abate d"),
+        QStringLiteral("                             where it.id_tabela_pcp = op.id_tabela_pcp"),
+        QStringLiteral("                               and it.sequencial_produto = l.sequencial_produto"),
+        QStringLiteral("                               and ov.id_ordem_venda = it.id_ordem_venda"),
+        QStringLiteral(
+            "                               and d.id_destino_abate = ov.id_destino_abate)) formatacao_lote"),
+        QStringLiteral("                  from (select distinct p.id_lote_separacao, p.id_tabela_pcp"),
+        QStringLiteral("                          from tavro_pcp.pre_etiqueta p"),
+        QStringLiteral("                         where p.id_lote_separacao in"),
+        QStringLiteral("                               (select lp.id_lote_separacao"),
+        QStringLiteral("                                  from tavro_pcp.lote_separacao lp"),
+        QStringLiteral("                                 where lp.codigo_empresa = :codigo_empresa"),
+        QStringLiteral(
+            "                                   and lp.data_lote between :data_inicial and :data_final)) op"),
+        QStringLiteral("                 where op.id_lote_separacao = l.id_lote_separacao) formatacao_lote,"),
         QStringLiteral("               l.situacao"),
         QStringLiteral("          from tavro_ven.produto pr, tavro_pcp.lote_separacao l"),
         QStringLiteral("         where pr.sequencial_produto = l.sequencial_produto"),
@@ -48,20 +67,17 @@ QStringList SqlMainTable() {
         QStringLiteral("           and l.codigo_empresa = :codigo_empresa"),
         QStringLiteral("           and pr.codigo_produto = decode(:codigo_produto , '0' ,pr.codigo_produto , "
                        ":codigo_produto )"),
-        QStringLiteral("           and l.id_lote_separacao in (select distinct p.id_lote_separacao"),
-        QStringLiteral("                                         from tavro_pcp.pre_etiqueta p"),
-        QStringLiteral(
-            "                                        where p.id_lote_separacao = l.id_lote_separacao"),
-        QStringLiteral("                                          and p.id_tabela_pcp = :id_tabela_pcp"),
-        QStringLiteral("                                       union"),
-        QStringLiteral(
-            "                                       select l.id_lote_separacao from dual where 0 = "
-            ":id_tabela_pcp)"),
+        QStringLiteral("           and (0 = :id_tabela_pcp"),
+        QStringLiteral("                or exists (select 1"),
+        QStringLiteral("                             from tavro_pcp.pre_etiqueta p"),
+        QStringLiteral("                            where p.id_lote_separacao = l.id_lote_separacao"),
+        QStringLiteral("                              and p.id_tabela_pcp = :id_tabela_pcp))"),
         QStringLiteral("       ) tmp"),
         QStringLiteral("       ) lote"),
         QStringLiteral("/* Clausula WHERE */"),
         QStringLiteral("/* Clausula ORDER BY */"),
-        QStringLiteral(" order by lote.sequencia_lote desc"),
+        QStringLiteral(
+            " order by lote.data_lote desc, lote.sequencia_lote desc, lote.id_lote_separacao desc"),
     };
 }
 

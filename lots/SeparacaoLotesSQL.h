@@ -10,7 +10,8 @@
 namespace tavro::lots {
 
 // The lot list of one company, period, product, production order and the situations stored under
-// key 1 of TAVRO.CLAUSULA_IN; newest lot sequence first. Its columns are those of an outer select
+// key 1 of TAVRO.CLAUSULA_IN; newest day first, a day's lots newest sequence first (then newest
+// key, on every database alike). Its columns are those of an outer select
 // that ends with the marker lines "/* Clausula WHERE */" and "/* Clausula ORDER BY */" before its
 // ORDER BY, so the filter command and the title-click ordering can rewrite it.
 QStringList SqlMainTable();

@@ -232,7 +232,7 @@ TEST_P(LotDetail, AlteraFindsItsLotAgainAfterTheListChanged) {
     list->edtPeriodoFin->SetDate(QDate(2026, 12, 16));
     list->chkFechados->setChecked(true);
     list->B_Localiza->click();
-    ASSERT_EQ(listed(list), (std::vector<int>{1004, 1002, 1001, 1000}));
+    ASSERT_EQ(listed(list), (std::vector<int>{1004, 1001, 1000, 1002}));
     withDetail(list, 1000, [&](Detalhe*) {
         // Meanwhile another workstation opens a newer lot: 1000 moves down the list.
         host->admin().execute(
@@ -240,9 +240,9 @@ TEST_P(LotDetail, AlteraFindsItsLotAgainAfterTheListChanged) {
             "SEQUENCIAL_PRODUTO, DATA_LOTE, SEQUENCIA_LOTE, PESO_LIMITE_LOTE, PESO_PRODUZIDO, "
             "SITUACAO) VALUES (1005, 1, 10, TO_DATE('15/12/2026', 'DD/MM/YYYY'), 5, 600, 0, 'A')");
     });
-    EXPECT_EQ(listed(list), (std::vector<int>{1005, 1004, 1002, 1001, 1000}));
+    EXPECT_EQ(listed(list), (std::vector<int>{1004, 1005, 1001, 1000, 1002}));
     EXPECT_EQ(list->MainTable->FieldByName(QStringLiteral("ID_LOTE_SEPARACAO")).AsInteger(), 1000);
-    EXPECT_EQ(list->grdLoteSeparacaoDBTableView1->FocusedRow(), 4);
+    EXPECT_EQ(list->grdLoteSeparacaoDBTableView1->FocusedRow(), 3);
     EXPECT_TRUE(list->btnPendencias->isEnabled());
 
     // A double click opens the current lot as well.
@@ -254,7 +254,7 @@ TEST_P(LotDetail, AlteraFindsItsLotAgainAfterTheListChanged) {
     });
     emit list->grdLoteSeparacaoDBTableView1->DblClick();
     EXPECT_TRUE(opened);
-    EXPECT_EQ(list->MainTable->FieldByName(QStringLiteral("ID_LOTE_SEPARACAO")).AsInteger(), 1005);
+    EXPECT_EQ(list->MainTable->FieldByName(QStringLiteral("ID_LOTE_SEPARACAO")).AsInteger(), 1004);
 }
 
 class LotDetailWithoutUpdateRight : public LotDetail {

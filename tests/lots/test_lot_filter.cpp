@@ -99,13 +99,13 @@ protected:
 TEST_P(LotFilter, EachCriterionLeavesItsLotsNewestFirst) {
     auto* list = listaCompleta();
     ASSERT_FALSE(list->B_Filtro->isVisible());
-    ASSERT_EQ(listed(list), (std::vector<int>{1004, 1002, 1001, 1000}));
+    ASSERT_EQ(listed(list), (std::vector<int>{1004, 1001, 1000, 1002}));
     struct Caso {
         std::vector<Criterio> criterios;
         std::vector<int> lotes;
     };
     const Caso casos[] = {
-        {{{"E", "CODIGO_PRODUTO", "IGUAL", "100100", ""}}, {1002, 1000}},
+        {{{"E", "CODIGO_PRODUTO", "IGUAL", "100100", ""}}, {1000, 1002}},
         {{{"E", "PESO_LIMITE_LOTE", "MAIOR", "850", ""}}, {1004, 1000}},
         {{{"E", "DATA_LOTE", "IGUAL", "15/12/2026", ""}}, {1001, 1000}},
         {{{"E", "DATA_LOTE", "ENTRE", "15/12/2026", "16/12/2026"}}, {1004, 1001, 1000}},
@@ -115,7 +115,7 @@ TEST_P(LotFilter, EachCriterionLeavesItsLotsNewestFirst) {
         {{{"E", "TOTAL_AMOSTRAS_GERADAS", "MAIOR", "0", ""}}, {1000}},
         {{{"E", "LOTE_COMPLETO", "IGUAL", "1", ""}}, {1001}},
         {{{"E", "CODIGO_PRODUTO", "IGUAL", "100200", ""}, {"OU", "SITUACAO", "IGUAL", "F", ""}},
-         {1004, 1002, 1001}},
+         {1004, 1001, 1002}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.criterios.front().campo);
@@ -128,16 +128,16 @@ TEST_P(LotFilter, EachCriterionLeavesItsLotsNewestFirst) {
     // A value the field cannot take still says so, and the list keeps the filter it had.
     filtra(list, {{"E", "PESO_LIMITE_LOTE", "IGUAL", "abc", ""}});
     EXPECT_EQ(dialogs.texts(), QStringList({"Erro no Critério de Seleção!"}));
-    EXPECT_EQ(listed(list), (std::vector<int>{1004, 1002, 1001}));
+    EXPECT_EQ(listed(list), (std::vector<int>{1004, 1001, 1002}));
 }
 
 TEST_P(LotFilter, ReQueryingKeepsTheFilter) {
     auto* list = listaCompleta();
     filtra(list, {{"E", "CODIGO_PRODUTO", "IGUAL", "100100", ""}});
-    ASSERT_EQ(listed(list), (std::vector<int>{1002, 1000}));
+    ASSERT_EQ(listed(list), (std::vector<int>{1000, 1002}));
 
     list->B_Localiza->click();
-    EXPECT_EQ(listed(list), (std::vector<int>{1002, 1000}));
+    EXPECT_EQ(listed(list), (std::vector<int>{1000, 1002}));
     list->chkFechados->click();
     EXPECT_EQ(listed(list), (std::vector<int>{1000}));
     list->chkFechados->click();
@@ -158,7 +158,7 @@ TEST_P(LotFilter, ReQueryingKeepsTheFilter) {
     filtra(list, {});
     list->cmbEmpresa->SetKeyValue(1.0);
     list->cmbEmpresaCloseUp();
-    EXPECT_EQ(listed(list), (std::vector<int>{1004, 1002, 1001, 1000}));
+    EXPECT_EQ(listed(list), (std::vector<int>{1004, 1001, 1000, 1002}));
 }
 
 TAVRO_ON_BOTH_BACKENDS(LotFilter);

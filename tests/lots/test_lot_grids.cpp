@@ -62,7 +62,7 @@ TEST_P(LotGrids, AHeaderClickSortsTheLotsKeepingTheCurrentOne) {
     list->chkFechados->setChecked(true);
     list->B_Localiza->click();
     QApplication::processEvents();
-    ASSERT_EQ(shown(grid), (std::vector<int>{1004, 1002, 1001, 1000}));
+    ASSERT_EQ(shown(grid), (std::vector<int>{1004, 1001, 1000, 1002}));
     ASSERT_TRUE(list->MainTable->Locate(QStringLiteral("ID_LOTE_SEPARACAO"), 1002.0));
 
     // "Peso Limite": 1001 500, 1002 800, 1004 900, 1000 1000.

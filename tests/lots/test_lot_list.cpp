@@ -104,7 +104,7 @@ TEST_P(LotList, FiltersGiveTheRowsCountedInTheDatabase) {
             sql += QStringLiteral("AND EXISTS (SELECT 1 FROM TAVRO_PCP.PRE_ETIQUETA p WHERE "
                                   "p.ID_LOTE_SEPARACAO = l.ID_LOTE_SEPARACAO AND p.ID_TABELA_PCP = %1) ")
                        .arg(c.order);
-        sql += QStringLiteral("ORDER BY l.SEQUENCIA_LOTE DESC");
+        sql += QStringLiteral("ORDER BY l.DATA_LOTE DESC, l.SEQUENCIA_LOTE DESC");
         const std::string expected = test::listOf(host->admin(), sql.toStdString());
         std::string shown;
         for (int id : listed(list))
@@ -121,7 +121,7 @@ TEST_P(LotList, CheckBoxAndCompanyChangesRunTheQueryAgain) {
     list->edtPeriodoIni->SetDate(QDate(2026, 12, 14)); // a date alone runs nothing
     EXPECT_EQ(listed(list), (std::vector<int>{1001, 1000}));
     list->chkFechados->click();
-    EXPECT_EQ(listed(list), (std::vector<int>{1002, 1001, 1000}));
+    EXPECT_EQ(listed(list), (std::vector<int>{1001, 1000, 1002})) << "newest day first";
     EXPECT_EQ(test::listOf(login->oracle(),
                            "SELECT CARACTER FROM TAVRO.CLAUSULA_IN WHERE CHAVE = 1 ORDER BY CARACTER"),
               "A,F,I");
@@ -233,7 +233,7 @@ TEST_P(LotList, RowsColouredBySituationAsPainted) {
     list->edtPeriodoFin->SetDate(QDate(2026, 12, 16));
     list->chkFechados->setChecked(true);
     list->B_Localiza->click();
-    ASSERT_EQ(listed(list), (std::vector<int>{1004, 1002, 1001, 1000}));
+    ASSERT_EQ(listed(list), (std::vector<int>{1004, 1001, 1000, 1002}));
     list->MainTable->First(); // the selected row: 1004
     QApplication::processEvents();
     QTableView* table = list->grdLoteSeparacaoDBTableView1->Grid();
@@ -245,14 +245,14 @@ TEST_P(LotList, RowsColouredBySituationAsPainted) {
     // Selected: white text on navy.
     EXPECT_TRUE(paintedWith(image, cell(0), QColor(10, 36, 106)));
     EXPECT_TRUE(paintedWith(image, cell(0), Qt::white));
-    // 1002 closed: black text, no blue or red; 1001 open (and complete): blue; 1000 inconsistent: red.
-    EXPECT_TRUE(paintedWith(image, cell(1), Qt::black));
-    EXPECT_FALSE(paintedWith(image, cell(1), Qt::blue));
+    // 1001 open (and complete): blue; 1000 inconsistent: red; 1002 closed: black text, no blue or red.
+    EXPECT_TRUE(paintedWith(image, cell(1), Qt::blue));
     EXPECT_FALSE(paintedWith(image, cell(1), Qt::red));
-    EXPECT_TRUE(paintedWith(image, cell(2), Qt::blue));
-    EXPECT_FALSE(paintedWith(image, cell(2), Qt::red));
-    EXPECT_TRUE(paintedWith(image, cell(3), Qt::red));
+    EXPECT_TRUE(paintedWith(image, cell(2), Qt::red));
+    EXPECT_FALSE(paintedWith(image, cell(2), Qt::blue));
+    EXPECT_TRUE(paintedWith(image, cell(3), Qt::black));
     EXPECT_FALSE(paintedWith(image, cell(3), Qt::blue));
+    EXPECT_FALSE(paintedWith(image, cell(3), Qt::red));
     // Even rows of the style sheet keep their background under the coloured text.
     EXPECT_TRUE(paintedWith(image, cell(2), QColor(241, 240, 237)) ||
                 paintedWith(image, cell(1), QColor(241, 240, 237)));

@@ -108,13 +108,13 @@ TEST_P(LotInput, SituationBoxesQueryOnceForEveryChangeOfState) {
     box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     QApplication::processEvents();
     EXPECT_TRUE(list->chkFechados->isChecked());
-    EXPECT_EQ(listed(list), (std::vector<int>{1004, 1002, 1001, 1000}));
+    EXPECT_EQ(listed(list), (std::vector<int>{1004, 1001, 1000, 1002}));
     EXPECT_EQ(*queries, 1);
 
     // A mouse click, the space bar and code: one query for each change.
     QTest::mouseClick(list->chkAbertos, Qt::LeftButton);
     EXPECT_EQ(*queries, 2);
-    EXPECT_EQ(listed(list), (std::vector<int>{1002, 1000}));
+    EXPECT_EQ(listed(list), (std::vector<int>{1000, 1002}));
     list->chkInconsistentes->setFocus();
     QTest::keyClick(list->chkInconsistentes, Qt::Key_Space);
     EXPECT_EQ(*queries, 3);

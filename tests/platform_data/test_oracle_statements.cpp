@@ -175,9 +175,9 @@ TEST_P(LotQuery, FiltersBySituationPeriodCompanyProductAndOrder) {
     const char* d14 = "2026-12-14 00:00:00";
     const char* d15 = "2026-12-15 00:00:00";
     EXPECT_EQ(lots({"A", "I"}, d15, d15, 1, "0", 0), (V{"1001", "1000"})) << "newest sequence first";
-    EXPECT_EQ(lots({"F", "A", "I"}, d14, d15, 1, "0", 0), (V{"1002", "1001", "1000"}));
+    EXPECT_EQ(lots({"F", "A", "I"}, d14, d15, 1, "0", 0), (V{"1001", "1000", "1002"})) << "newest day first";
     EXPECT_EQ(lots({}, d14, d15, 1, "0", 0), V{}) << "an empty IN-list lists nothing";
-    EXPECT_EQ(lots({"F", "A", "I"}, d14, d15, 1, "100100", 0), (V{"1002", "1000"}));
+    EXPECT_EQ(lots({"F", "A", "I"}, d14, d15, 1, "100100", 0), (V{"1000", "1002"}));
     EXPECT_EQ(lots({"F", "A", "I"}, d14, d15, 1, "0", 501), V{"1001"})
         << "lots holding a pre-label of the order";
     EXPECT_EQ(lots({"A"}, d15, d15, 2, "0", 0), V{"1003"});

@@ -6,7 +6,7 @@ namespace tavro::test {
 
 inline constexpr const char* kLotQuery = R"(select tmp.*,
        SUBSTR( tavro_pcp.pkg_lote_separacao.ETIQUETA_LOTE( tmp.data_lote , tmp.codigo_produto , tmp.sequencia_lote ,tmp.formatacao_lote ), 1, 40 ) NUMERO_LOTE
-  from (select l.id_lote_separacao,
+  from (select distinct l.id_lote_separacao,
                pr.codigo_produto,
                pr.descricao,
                l.peso_limite_lote,
@@ -21,14 +21,21 @@ inline constexpr const char* kLotQuery = R"(select tmp.*,
                   from tavro_pcp.pre_etiqueta pe
                  where pe.id_lote_separacao = l.id_lote_separacao
                    and pe.amostra = 'S') total_amostras_geradas,
-               (select max(d.formatacao_lote)
-                  from tavro_pcp.pre_etiqueta p, tavro_pcp.item_tabela_pcp it,
-                       tavro_ven.ordem_venda ov, tavro_pec.destino_abate d
-                 where p.id_lote_separacao = l.id_lote_separacao
-                   and it.id_tabela_pcp = p.id_tabela_pcp
-                   and it.sequencial_produto = l.sequencial_produto
-                   and ov.id_ordem_venda = it.id_ordem_venda
-                   and d.id_destino_abate = ov.id_destino_abate) formatacao_lote,
+               (select max((select max(d.formatacao_lote)
+                              from tavro_pcp.item_tabela_pcp it, tavro_ven.ordem_venda ov,
+                                   tavro_pec.destino_abate d
+                             where it.id_tabela_pcp = op.id_tabela_pcp
+                               and it.sequencial_produto = l.sequencial_produto
+                               and ov.id_ordem_venda = it.id_ordem_venda
+                               and d.id_destino_abate = ov.id_destino_abate)) formatacao_lote
+                  from (select distinct p.id_lote_separacao, p.id_tabela_pcp
+                          from tavro_pcp.pre_etiqueta p
+                         where p.id_lote_separacao in
+                               (select lp.id_lote_separacao
+                                  from tavro_pcp.lote_separacao lp
+                                 where lp.codigo_empresa = :codigo_empresa
+                                   and lp.data_lote between :data_inicial and :data_final)) op
+                 where op.id_lote_separacao = l.id_lote_separacao) formatacao_lote,
                l.situacao
           from tavro_ven.produto pr, tavro_pcp.lote_separacao l
          where pr.sequencial_produto = l.sequencial_produto
@@ -36,14 +43,13 @@ inline constexpr const char* kLotQuery = R"(select tmp.*,
            and l.situacao in (select caracter from tavro.clausula_in where chave = 1 )
            and l.codigo_empresa = :codigo_empresa
            and pr.codigo_produto = decode(:codigo_produto , '0' ,pr.codigo_produto , :codigo_produto )
-           and l.id_lote_separacao in (select distinct p.id_lote_separacao
-                                         from tavro_pcp.pre_etiqueta p
-                                        where p.id_lote_separacao = l.id_lote_separacao
-                                          and p.id_tabela_pcp = :id_tabela_pcp
-                                       union
-                                       select l.id_lote_separacao from dual where 0 = :id_tabela_pcp)
+           and (0 = :id_tabela_pcp
+                or exists (select 1
+                             from tavro_pcp.pre_etiqueta p
+                            where p.id_lote_separacao = l.id_lote_separacao
+                              and p.id_tabela_pcp = :id_tabela_pcp))
        ) tmp
- order by tmp.sequencia_lote desc)";
+ order by tmp.data_lote desc, tmp.sequencia_lote desc, tmp.id_lote_separacao desc)";
 
 inline constexpr const char* kPreLabelQuery = R"(select z.*
   from (select t.id_pre_etiqueta, t.sequencia_etiqueta, t.data_criacao, t.usuario_criacao,
