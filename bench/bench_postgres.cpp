@@ -7,7 +7,8 @@
 //   (goal for the year: <= 300 ms through the data layer);
 // - the pre-labels of the largest lot;
 // - the pending samples of the largest lot;
-// - one sample click through the lot detail, with the statements it sends, against the one UPDATE;
+// - one sample click through the lot detail, with the statements and round trips it costs (goal:
+//   at most 3 round trips), against the one UPDATE;
 // - one weight-limit save through "Grava" on the detail of the largest open lot, against the one
 //   UPDATE of the lot.
 //
@@ -28,6 +29,7 @@
 #include "oracle_connection.h"
 #include "pg_db.h"
 #include "pg_hostdb.h"
+#include "round_trips.h"
 #include "ui_application.h"
 #include "ui_testing.h"
 
@@ -314,43 +316,6 @@ BENCHMARK(BM_PendingSamplesOfTheLargestLot<true>)
     ->Name("BM_PendingSamples_Libpq")
     ->Unit(benchmark::kMillisecond);
 
-// The statements a connection sends, counted from libpq's trace of its messages (a simple query,
-// or the Bind of an extended one, is one statement).
-class StatementCounter {
-public:
-    explicit StatementCounter(PGconn* conn) : conn_(conn), file_(open_memstream(&buffer_, &size_)) {
-        PQtrace(conn_, file_);
-        PQsetTraceFlags(conn_, PQTRACE_SUPPRESS_TIMESTAMPS);
-    }
-    ~StatementCounter() {
-        PQuntrace(conn_);
-        std::fclose(file_);
-        std::free(buffer_);
-    }
-    std::int64_t count() {
-        std::fflush(file_);
-        const std::string trace(buffer_, size_);
-        std::int64_t statements = 0;
-        for (const char* message : {"F\t", "F "}) {
-            for (std::size_t at = trace.find(message); at != std::string::npos;
-                 at = trace.find(message, at + 1)) {
-                const std::size_t end = trace.find('\n', at);
-                const std::string line = trace.substr(at, end - at);
-                if (line.find("\tQuery") != std::string::npos || line.find(" Query") != std::string::npos ||
-                    line.find("\tBind") != std::string::npos || line.find(" Bind") != std::string::npos)
-                    ++statements;
-            }
-        }
-        return statements;
-    }
-
-private:
-    PGconn* conn_;
-    char* buffer_ = nullptr;
-    std::size_t size_ = 0;
-    FILE* file_;
-};
-
 void BM_SampleClick(benchmark::State& state) {
     auto& p = plant();
     ui::Application::CreateForm(lots::F_SeparacaoLotes);
@@ -374,12 +339,13 @@ void BM_SampleClick(benchmark::State& state) {
         detail->Q_PreEtiqueta->Locate(QStringLiteral("ID_PRE_ETIQUETA"), p.label);
         const int row = detail->Q_PreEtiqueta->RecNo() - 1;
         std::int64_t clicks = 0;
-        StatementCounter counter(p.module.handle());
+        test::RoundTripCounter counter(p.module.handle());
         for (auto _ : state) {
             grid->ToggleCheckBox(row, amostra);
             ++clicks;
         }
-        state.counters["statements_per_click"] = double(counter.count()) / double(clicks);
+        state.counters["statements_per_click"] = double(counter.statements()) / double(clicks);
+        state.counters["round_trips_per_click"] = double(counter.roundTrips()) / double(clicks);
         detail->Close();
     });
     list->B_Altera->click();

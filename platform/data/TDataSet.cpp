@@ -589,7 +589,10 @@ void TDataSet::ApplyUpdates() {
     if (!hasUpdateObject())
         throw EDatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
     fetchAll(); // as in Post
-    runAtomically([this] {
+    const auto changes = std::count_if(cache_.begin(), cache_.end(), [](const CacheEntry& entry) {
+        return entry.record->status != TUpdateStatus::usUnmodified;
+    });
+    runAtomically(static_cast<std::size_t>(changes), [this] {
         for (const CacheEntry& entry : cache_) {
             const Record& record = *entry.record;
             switch (record.status) {

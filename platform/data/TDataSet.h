@@ -125,8 +125,8 @@ protected:
                              const std::vector<QVariant>& oldValues) = 0;
     // Whether changes can be written at all (an update object is set).
     virtual bool hasUpdateObject() const = 0;
-    // Runs work so that a failure leaves the database as it was.
-    virtual void runAtomically(const std::function<void()>& work) = 0;
+    // Runs work, which writes `changes` changes, so that a failure leaves the database as it was.
+    virtual void runAtomically(std::size_t changes, const std::function<void()>& work) = 0;
 
     TField& addField(const QString& name, TFieldType type);
     void clearFields();

@@ -223,9 +223,17 @@ void TQuery::applyChange(TUpdateKind kind, const std::vector<QVariant>& values,
         throw EDatabaseError(QStringLiteral("Update failed"));
 }
 
-void TQuery::runAtomically(const std::function<void()>& work) {
-    TDatabase& database = connectedDatabase();
-    HostSavepoint savepoint(database.connection().host(), "tavro_apply_updates", HostSavepoint::Mode::Write);
+void TQuery::runAtomically(std::size_t changes, const std::function<void()>& work) {
+    HostConnection& host = connectedDatabase().connection().host();
+    // One change outside a transaction is written as Post writes a row without cached updates: its
+    // one statement, which the database makes atomic with its triggers (a failing one writes
+    // nothing). A transaction of its own would cost a server two round trips more, and the
+    // statement's savepoint inside it two more again.
+    if (changes == 1 && !host.inTransaction()) {
+        work();
+        return;
+    }
+    HostSavepoint savepoint(host, "tavro_apply_updates", HostSavepoint::Mode::Write);
     work();
     savepoint.release();
 }

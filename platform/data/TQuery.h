@@ -47,7 +47,7 @@ protected:
     void applyChange(TUpdateKind kind, const std::vector<QVariant>& values,
                      const std::vector<QVariant>& oldValues) override;
     bool hasUpdateObject() const override { return UpdateObject != nullptr; }
-    void runAtomically(const std::function<void()>& work) override;
+    void runAtomically(std::size_t changes, const std::function<void()>& work) override;
 
 private:
     TDatabase& connectedDatabase() const;

@@ -5,6 +5,7 @@
 #include "U_TAVRO.h"
 #include "db_controls.h"
 #include "lot_screen_fixture.h"
+#include "round_trips.h"
 
 #include <QTableView>
 #include <QTest>
@@ -168,6 +169,33 @@ TEST_P(LotDetail, SamplesMarkedAndUnmarkedAtOnce) {
                                           "WHERE ID_LOTE_SEPARACAO = 1000 ORDER BY ID_PRE_ETIQUETA"),
               "9001S,9002S,9003N,9004S,9005S");
     EXPECT_EQ(lot(1000, "USUARIO_ALTERACAO_PESO"), "~") << "the lot itself was not saved";
+}
+
+// A mark or an unmark costs at most three round trips with the database (the server's date and the
+// write; on the file, statements), once the detail's first mark has read the session's user.
+TEST_P(LotDetail, ASampleClickTakesAtMostThreeRoundTrips) {
+    auto* list = showList();
+    withDetail(list, 1000, [&](Detalhe* detail) {
+        ui::TGridTableView* grid = detail->grdPreEtiquetaDBTableView1;
+        ui::TGridColumn& amostra = *grid->ColumnByFieldName(QStringLiteral("AMOSTRA"));
+        grid->ToggleCheckBox(3, amostra);
+        ASSERT_EQ(label(9004, "AMOSTRA"), "S");
+        const struct {
+            int row, label;
+            const char* mark;
+        } clicks[] = {{1, 9002, "S"}, {2, 9003, "N"}, {3, 9004, "N"}};
+        for (const auto& click : clicks) {
+            std::unique_ptr<test::RoundTripCounter> counter =
+                GetParam() == test::Backend::Postgres
+                    ? std::make_unique<test::RoundTripCounter>(login->oracle().host().pgHandle())
+                    : std::make_unique<test::RoundTripCounter>(login->sqliteHandle());
+            grid->ToggleCheckBox(click.row, amostra);
+            EXPECT_LE(counter->roundTrips(), 3) << click.label;
+            EXPECT_GE(counter->statements(), 1) << click.label;
+            counter.reset();
+            EXPECT_EQ(label(click.label, "AMOSTRA"), click.mark);
+        }
+    });
 }
 
 TEST_P(LotDetail, AMarkTheDatabaseRefusesIsNotShownAsWritten) {
