@@ -2,6 +2,7 @@
 // and creating a demo database.
 
 #include "console.h"
+#include "console_outcome.h"
 #include "credentials.h"
 #include "host_fixture.h"
 #include "lot_fixture.h"
@@ -16,18 +17,8 @@
 
 namespace {
 
-struct Outcome {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Outcome console(const std::vector<std::string>& args, const std::string& input = "") {
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    int code = tavro::console::run(args, in, out, err);
-    return {code, out.str(), err.str()};
-}
+using Outcome = tavro::test::ConsoleOutcome;
+using tavro::test::runConsole;
 
 class Console : public ::testing::Test {
 protected:
@@ -45,7 +36,7 @@ TEST_F(Console, PrintsColumnsAndTabSeparatedRowsWithOracleFormats) {
                              "to_date('15/12/2026 08:09:10', 'DD/MM/YYYY HH24:MI:SS') quando, 0.000001 miudo "
                              "from tavro_pcp.lote_separacao l where l.id_lote_separacao = 1000",
                              "-e", "select user from dual"});
-    Outcome r = console(args);
+    Outcome r = runConsole(args);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "ID_LOTE_SEPARACAO\tPESO_PRODUZIDO\tUSUARIO_ALTERACAO_PESO\tQUANDO\tMIUDO\n"
                      "1000\t990.5\t\t15/12/2026 08:09:10\t0.000001\n"
@@ -53,10 +44,10 @@ TEST_F(Console, PrintsColumnsAndTabSeparatedRowsWithOracleFormats) {
 }
 
 TEST_F(Console, ReadsSlashTerminatedStatementsFromStandardInputInOrder) {
-    Outcome r = console(login(), "BEGIN\n  TAVRO.PKG_TAVRO.SET_EMPRESA(2);\nEND;\n/\n"
-                                 "select tavro.pkg_tavro.get_empresa empresa\n  from dual\n/\n"
-                                 "delete tavro_pcp.producao_automatica where id_pre_etiqueta = 9001\n /\n"
-                                 "select count(*) n from tavro_pcp.producao_automatica\n/\n");
+    Outcome r = runConsole(login(), "BEGIN\n  TAVRO.PKG_TAVRO.SET_EMPRESA(2);\nEND;\n/\n"
+                                    "select tavro.pkg_tavro.get_empresa empresa\n  from dual\n/\n"
+                                    "delete tavro_pcp.producao_automatica where id_pre_etiqueta = 9001\n /\n"
+                                    "select count(*) n from tavro_pcp.producao_automatica\n/\n");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "EMPRESA\n2\nN\n2\n");
 }
@@ -64,12 +55,12 @@ TEST_F(Console, ReadsSlashTerminatedStatementsFromStandardInputInOrder) {
 TEST_F(Console, AnErrorGoesToStandardErrorAndStopsWithNonZeroExit) {
     auto args = login();
     args.insert(args.end(), {"-e", "select nada from tavro_pcp.nao_existe", "-e", "select 1 from dual"});
-    Outcome r = console(args);
+    Outcome r = runConsole(args);
     EXPECT_NE(r.code, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("no such table"), std::string::npos) << r.err;
 
-    Outcome wrong = console(
+    Outcome wrong = runConsole(
         {"--db", host.path(), "--user", "OPERADOR", "--password", "errada", "-e", "select 1 from dual"});
     EXPECT_NE(wrong.code, 0);
     EXPECT_NE(wrong.err.find("ORA-01017"), std::string::npos) << wrong.err;
@@ -79,7 +70,7 @@ TEST_F(Console, TranslateShowsTheSqliteStatementsAndNeverARolePassword) {
     auto args = login();
     args.insert(args.end(), {"--translate", "-e", "delete tavro.clausula_in where chave = :Chave", "-e",
                              "SET ROLE TAVRO_USER IDENTIFIED BY SEGREDO123"});
-    Outcome r = console(args);
+    Outcome r = runConsole(args);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("delete FROM \"TAVRO.CLAUSULA_IN\" where chave = ora_implicit_number(:CHAVE)"),
               std::string::npos)
@@ -94,7 +85,7 @@ TEST_F(Console, StatementsRunInOneTransactionUntilCommitOrRollback) {
         auto args = login();
         for (const auto& sql : statements)
             args.insert(args.end(), {"-e", sql});
-        return console(args);
+        return runConsole(args);
     };
     auto storedWeight = [&] { return run({weight}).out; };
     const std::string original = storedWeight();
@@ -133,7 +124,7 @@ TEST_F(Console, PrintsPragmaResultsAndNumbersWithFifteenSignificantDigits) {
                 {"-e", "PRAGMA integrity_check", "-e",
                  "select 0.1 + 0.2 soma, 301031.409 - 0.0000000001 total, 1/3 terco, -0.5 * 2 menos, "
                  "123456789012345678 grande from dual"});
-    Outcome r = console(args);
+    Outcome r = runConsole(args);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(
         r.out,
@@ -142,14 +133,14 @@ TEST_F(Console, PrintsPragmaResultsAndNumbersWithFifteenSignificantDigits) {
 }
 
 TEST_F(Console, ChecksAFileAndReportsItsFaults) {
-    Outcome sound = console({"--db", host.path(), "--check"});
+    Outcome sound = runConsole({"--db", host.path(), "--check"});
     EXPECT_EQ(sound.code, 0) << sound.out << sound.err;
     EXPECT_EQ(sound.out, "integrity: ok\nforeign keys: ok\n");
 
     tavro::data::Connection::borrow(host.admin()).exec(R"(PRAGMA foreign_keys = OFF;
                  INSERT INTO "TAVRO_PCP.PRODUCAO_AUTOMATICA" (ID_PRODUCAO_AUTOMATICA, ID_PRE_ETIQUETA) VALUES (77, 4242);
                  PRAGMA foreign_keys = ON;)");
-    Outcome orphan = console({"--db", host.path(), "--check"});
+    Outcome orphan = runConsole({"--db", host.path(), "--check"});
     EXPECT_EQ(orphan.code, 1);
     EXPECT_NE(orphan.out.find("foreign key: TAVRO_PCP.PRODUCAO_AUTOMATICA"), std::string::npos) << orphan.out;
 
@@ -159,10 +150,10 @@ TEST_F(Console, ChecksAFileAndReportsItsFaults) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray("SQLite format 3") + QByteArray(1, '\0') + QByteArray(8000, '\x5a'));
     file.close();
-    Outcome corrupt = console({"--db", broken.toStdString(), "--check"});
+    Outcome corrupt = runConsole({"--db", broken.toStdString(), "--check"});
     EXPECT_NE(corrupt.code, 0);
     EXPECT_NE(corrupt.err + corrupt.out, "");
-    EXPECT_NE(console({"--db", dir.filePath("missing.db").toStdString(), "--check"}).code, 0);
+    EXPECT_NE(runConsole({"--db", dir.filePath("missing.db").toStdString(), "--check"}).code, 0);
 }
 
 TEST_F(Console, TranslateMasksEveryIdentifiedBySecret) {
@@ -170,7 +161,7 @@ TEST_F(Console, TranslateMasksEveryIdentifiedBySecret) {
     args.insert(args.end(),
                 {"--translate", "-e", "alter user operador identified by \"Segredo 1\" account unlock", "-e",
                  "create user novo identified by segredo2;"});
-    Outcome r = console(args);
+    Outcome r = runConsole(args);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out.find("Segredo 1"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("segredo2"), std::string::npos) << r.out;
@@ -185,16 +176,16 @@ TEST_F(Console, ThePasswordComesFromAFileOrStandardInput) {
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(QByteArray::fromStdString(host.password("OPERADOR") + "\n"));
     }
-    Outcome fromFile = console(
+    Outcome fromFile = runConsole(
         {"--db", host.path(), "--user", "operador", "--password-file", file, "-e", "select user from dual"});
     EXPECT_EQ(fromFile.code, 0) << fromFile.err;
     EXPECT_EQ(fromFile.out, "USER\nOPERADOR\n");
-    Outcome fromInput = console({"--db", host.path(), "--user", "operador", "--password-file", "-"},
-                                host.password("OPERADOR") + "\nselect user from dual\n/\n");
+    Outcome fromInput = runConsole({"--db", host.path(), "--user", "operador", "--password-file", "-"},
+                                   host.password("OPERADOR") + "\nselect user from dual\n/\n");
     EXPECT_EQ(fromInput.code, 0) << fromInput.err;
     EXPECT_EQ(fromInput.out, "USER\nOPERADOR\n");
-    Outcome missing = console({"--db", host.path(), "--user", "operador", "--password-file",
-                               dir.filePath("nada").toStdString(), "-e", "select 1 from dual"});
+    Outcome missing = runConsole({"--db", host.path(), "--user", "operador", "--password-file",
+                                  dir.filePath("nada").toStdString(), "-e", "select 1 from dual"});
     EXPECT_NE(missing.code, 0);
 }
 
@@ -213,14 +204,14 @@ TEST(ConsoleCreate, RefusesBadOptionsAndUnwritableCredentialsWithoutLeavingAFile
         {"a database in memory", {"--db", "file:demo?mode=memory", "--create"}},
     };
     for (const RefusedCreate& c : cases) {
-        Outcome r = console(c.args);
+        Outcome r = runConsole(c.args);
         EXPECT_NE(r.code, 0) << c.what;
         EXPECT_NE(r.err, "") << c.what;
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << c.what;
     }
     // The credentials cannot be written (a folder holds their name): no database either.
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tavro::console::credentialsPathFor(db))));
-    Outcome r = console({"--db", db, "--create", "--lots", "5", "--labels-per-lot", "3"});
+    Outcome r = runConsole({"--db", db, "--create", "--lots", "5", "--labels-per-lot", "3"});
     EXPECT_NE(r.code, 0);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << r.err;
 }
@@ -228,8 +219,8 @@ TEST(ConsoleCreate, RefusesBadOptionsAndUnwritableCredentialsWithoutLeavingAFile
 TEST(ConsoleCreate, CreatesADemoDatabaseOnceAndKeepsItsPasswordsPrivate) {
     QTemporaryDir dir;
     std::string db = dir.filePath("demo.db").toStdString();
-    Outcome created =
-        console({"--db", db, "--create", "--lots", "20", "--labels-per-lot", "5", "--today", "2026-12-15"});
+    Outcome created = runConsole(
+        {"--db", db, "--create", "--lots", "20", "--labels-per-lot", "5", "--today", "2026-12-15"});
     ASSERT_EQ(created.code, 0) << created.err;
     auto credentials = tavro::console::readCredentials(tavro::console::credentialsPathFor(db));
     ASSERT_TRUE(credentials.has_value());
@@ -244,12 +235,12 @@ TEST(ConsoleCreate, CreatesADemoDatabaseOnceAndKeepsItsPasswordsPrivate) {
         << "the database is its owner's only";
 
     // The password is read from the credentials file beside the database.
-    Outcome counted = console({"--db", db, "--user", credentials->at("user"), "-e",
-                               "select count(*) from tavro_pcp.lote_separacao"});
+    Outcome counted = runConsole({"--db", db, "--user", credentials->at("user"), "-e",
+                                  "select count(*) from tavro_pcp.lote_separacao"});
     ASSERT_EQ(counted.code, 0) << counted.err;
     EXPECT_EQ(counted.out, "COUNT(*)\n20\n");
 
-    Outcome again = console({"--db", db, "--create"});
+    Outcome again = runConsole({"--db", db, "--create"});
     EXPECT_NE(again.code, 0) << "an existing database is not overwritten";
     EXPECT_NE(again.err.find("--force"), std::string::npos);
 }

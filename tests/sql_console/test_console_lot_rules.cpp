@@ -5,6 +5,7 @@
 
 #include "backend.h"
 #include "console.h"
+#include "console_outcome.h"
 #include "host_database.h"
 #include "hostdb.h"
 #include "lot_fixture.h"
@@ -26,18 +27,8 @@ using tavro::data::Statement;
 using tavro::test::Backend;
 using tavro::test::valueOf;
 
-struct Outcome {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Outcome console(const std::vector<std::string>& args) {
-    std::istringstream in;
-    std::ostringstream out, err;
-    const int code = tavro::console::run(args, in, out, err);
-    return {code, out.str(), err.str()};
-}
+using Outcome = tavro::test::ConsoleOutcome;
+using tavro::test::runConsole;
 
 constexpr const char* kLimit = "Atenção! o Peso Limite não pode ser menor que o peso produzido!";
 constexpr const char* kAutomatic =
@@ -64,7 +55,7 @@ protected:
         args.insert(args.end(), {"-e", "SET ROLE TAVRO_USER IDENTIFIED BY " + host->rolePassword()});
         for (const auto& sql : statements)
             args.insert(args.end(), {"-e", sql});
-        return console(args);
+        return runConsole(args);
     }
     std::string value(const std::string& sql) const { return valueOf(host->admin(), sql); }
     std::string history(const std::string& columns, int lot) const {
@@ -260,11 +251,11 @@ TEST_P(ConsoleLotRules, UpgradeBringsAPreviousDatabaseToTheRulesOnceAndRefusesAN
     host->admin().execute(
         "UPDATE TAVRO_PCP.LOTE_SEPARACAO SET PESO_LIMITE_LOTE = 900 WHERE ID_LOTE_SEPARACAO = 1004");
 
-    Outcome r = console({"--db", adminLocation(), "--upgrade"});
+    Outcome r = runConsole({"--db", adminLocation(), "--upgrade"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "upgraded from schema version 1 to 3\n");
     EXPECT_TRUE(hasLotOrderIndex(*host));
-    r = console({"--db", adminLocation(), "--upgrade"});
+    r = runConsole({"--db", adminLocation(), "--upgrade"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "schema version 3: already current\n");
 
@@ -283,7 +274,7 @@ TEST_P(ConsoleLotRules, UpgradeBringsAPreviousDatabaseToTheRulesOnceAndRefusesAN
 
     host->execNative(GetParam() == Backend::Sqlite ? "PRAGMA user_version = 4"
                                                    : "UPDATE sys.schema_version SET version = 4");
-    r = console({"--db", adminLocation(), "--upgrade"});
+    r = runConsole({"--db", adminLocation(), "--upgrade"});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("newer than this program"), std::string::npos) << r.err;
 }
@@ -293,7 +284,7 @@ TEST_P(ConsoleLotRules, UpgradeFromVersion2AddsTheIndexOfThePreLabelsByLotAndOrd
     host->execNative(GetParam() == Backend::Sqlite ? "PRAGMA user_version = 2"
                                                    : "UPDATE sys.schema_version SET version = 2");
     ASSERT_FALSE(hasLotOrderIndex(*host));
-    const Outcome r = console({"--db", adminLocation(), "--upgrade"});
+    const Outcome r = runConsole({"--db", adminLocation(), "--upgrade"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "upgraded from schema version 2 to 3\n");
     EXPECT_TRUE(hasLotOrderIndex(*host));

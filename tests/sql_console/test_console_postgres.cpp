@@ -3,6 +3,7 @@
 // connection told in one line that names what is wrong and never shows the password.
 
 #include "console.h"
+#include "console_outcome.h"
 #include "credentials.h"
 #include "pg_fixture.h"
 
@@ -57,17 +58,8 @@ private:
     std::string name_;
 };
 
-struct Outcome {
-    int code;
-    std::string out, err;
-};
-
-Outcome console(const std::vector<std::string>& args, const std::string& input = {}) {
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    const int code = tavro::console::run(args, in, out, err);
-    return {code, out.str(), err.str()};
-}
+using Outcome = tavro::test::ConsoleOutcome;
+using tavro::test::runConsole;
 
 class ConsolePostgres : public ::testing::Test {
 protected:
@@ -87,8 +79,8 @@ TEST_F(ConsolePostgres, CreateOnAnEmptyDatabaseThenTheDemoUserRunsStatements) {
     // The demo user has a name of its own: login roles are shared by the whole server, and other test
     // programs log in as OPERADOR at the same time.
     const Outcome created =
-        console({"--db", db.adminUri(), "--create", "--user", "CONSOLE_PG_OPERADOR", "--lots", "4",
-                 "--labels-per-lot", "3", "--companies", "2", "--credentials-file", credentials});
+        runConsole({"--db", db.adminUri(), "--create", "--user", "CONSOLE_PG_OPERADOR", "--lots", "4",
+                    "--labels-per-lot", "3", "--companies", "2", "--credentials-file", credentials});
     ASSERT_EQ(created.code, 0) << created.err;
     // The generated passwords are kept for the owner alone, and never printed.
     const auto kept = tavro::console::readCredentials(credentials);
@@ -97,11 +89,11 @@ TEST_F(ConsolePostgres, CreateOnAnEmptyDatabaseThenTheDemoUserRunsStatements) {
     EXPECT_EQ(ownerGroupOther, QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(created.out.find(kept->at("password")), std::string::npos);
 
-    const Outcome checked = console({"--db", db.adminUri(), "--check"});
+    const Outcome checked = runConsole({"--db", db.adminUri(), "--check"});
     EXPECT_EQ(checked.code, 0) << checked.err;
     EXPECT_EQ(checked.out, "schema: ok\n");
 
-    const Outcome query = console(
+    const Outcome query = runConsole(
         {"--db", db.uri(), "--user", "console_pg_operador", "--password", kept->at("password"), "-e",
          "select count(*) lotes, count(distinct codigo_empresa) empresas from tavro_pcp.lote_separacao", "-e",
          "select user from dual"});
@@ -109,18 +101,18 @@ TEST_F(ConsolePostgres, CreateOnAnEmptyDatabaseThenTheDemoUserRunsStatements) {
     EXPECT_EQ(query.out, "LOTES\tEMPRESAS\n4\t2\nUSER\nCONSOLE_PG_OPERADOR\n");
 
     // The Oracle built-ins users write by hand, by their Oracle names, give what they give on a file.
-    const Outcome builtins = console(
+    const Outcome builtins = runConsole(
         {"--db", db.uri(), "--user", "console_pg_operador", "--password", kept->at("password"), "-e",
          "select mod(5, 0) m, mod(-11, 4) r, nvl2(null, 1, 2) n, greatest(1, 4, 2) g, least(3, null) l "
          "from dual"});
     EXPECT_EQ(builtins.code, 0) << builtins.err;
     EXPECT_EQ(builtins.out, "M\tR\tN\tG\tL\n5\t-3\t2\t4\t\n");
-    const Outcome months =
-        console({"--db", db.uri(), "--user", "console_pg_operador", "--password", kept->at("password"), "-e",
-                 "select add_months(to_date('31/01/2026', 'DD/MM/YYYY'), 1) a, "
-                 "last_day(to_date('10/02/2028', 'DD/MM/YYYY')) d, "
-                 "months_between(to_date('15/03/2026', 'DD/MM/YYYY'), to_date('15/01/2026', 'DD/MM/YYYY')) b "
-                 "from dual"});
+    const Outcome months = runConsole(
+        {"--db", db.uri(), "--user", "console_pg_operador", "--password", kept->at("password"), "-e",
+         "select add_months(to_date('31/01/2026', 'DD/MM/YYYY'), 1) a, "
+         "last_day(to_date('10/02/2028', 'DD/MM/YYYY')) d, "
+         "months_between(to_date('15/03/2026', 'DD/MM/YYYY'), to_date('15/01/2026', 'DD/MM/YYYY')) b "
+         "from dual"});
     EXPECT_EQ(months.code, 0) << months.err;
     EXPECT_EQ(months.out, "A\tD\tB\n28/02/2026 00:00:00\t29/02/2028 00:00:00\t2\n");
 
@@ -140,8 +132,8 @@ TEST_F(ConsolePostgres, CreateOnAnEmptyDatabaseThenTheDemoUserRunsStatements) {
         {" and rownum <= 2 order by 1", 1, 0},
     };
     for (const Rownum& r : rownums) {
-        const Outcome taken = console({"--db", db.uri(), "--user", "console_pg_operador", "--password",
-                                       kept->at("password"), "-e", lots + r.condition});
+        const Outcome taken = runConsole({"--db", db.uri(), "--user", "console_pg_operador", "--password",
+                                          kept->at("password"), "-e", lots + r.condition});
         EXPECT_EQ(taken.code, r.code) << r.condition << ": " << taken.err;
         if (r.code == 0)
             EXPECT_EQ(std::count(taken.out.begin(), taken.out.end(), '\n'), static_cast<long>(r.lines))
@@ -151,7 +143,7 @@ TEST_F(ConsolePostgres, CreateOnAnEmptyDatabaseThenTheDemoUserRunsStatements) {
     }
 
     // A second --create on the same database is refused without --force.
-    const Outcome again = console(
+    const Outcome again = runConsole(
         {"--db", db.adminUri(), "--create", "--demo-password", "Xy1-h5", "--role-password", "Zy2-h5"});
     EXPECT_EQ(again.code, 2) << again.err;
     EXPECT_NE(again.err.find("already holds"), std::string::npos) << again.err;
@@ -159,11 +151,11 @@ TEST_F(ConsolePostgres, CreateOnAnEmptyDatabaseThenTheDemoUserRunsStatements) {
 
 TEST_F(ConsolePostgres, GeneratedPasswordsNeedACredentialsFile) {
     ScratchDatabase db(adminUri);
-    const Outcome refused = console({"--db", db.adminUri(), "--create", "--lots", "1"});
+    const Outcome refused = runConsole({"--db", db.adminUri(), "--create", "--lots", "1"});
     EXPECT_EQ(refused.code, 2) << refused.err;
     EXPECT_NE(refused.err.find("--credentials-file"), std::string::npos) << refused.err;
     const Outcome misplaced =
-        console({"--db", db.uri(), "--user", "operador", "--credentials-file", "x", "-e", "1"});
+        runConsole({"--db", db.uri(), "--user", "operador", "--credentials-file", "x", "-e", "1"});
     EXPECT_EQ(misplaced.code, 2) << misplaced.err;
 }
 
@@ -191,7 +183,7 @@ TEST_F(ConsolePostgres, AConnectionFaultIsOneLineNamingItWithoutThePassword) {
              {std::vector<std::string>{"-e", "select 1 from dual"}, std::vector<std::string>{"--check"}}) {
             std::vector<std::string> args{"--db", f.db, "--password", f.password};
             args.insert(args.end(), action.begin(), action.end());
-            const Outcome run = console(args);
+            const Outcome run = runConsole(args);
             EXPECT_EQ(run.code, 1) << f.what << ": " << run.err;
             EXPECT_NE(run.err.find(f.message), std::string::npos) << f.what << ": " << run.err;
             EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << f.what << ": one line: " << run.err;

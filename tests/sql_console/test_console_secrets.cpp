@@ -3,6 +3,7 @@
 
 #include "child_process.h"
 #include "console.h"
+#include "console_outcome.h"
 #include "host_fixture.h"
 
 #include <QSysInfo>
@@ -20,18 +21,8 @@ using tavro::test::ChildProcess;
 using tavro::test::readFile;
 using tavro::test::writeFile;
 
-struct Outcome {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Outcome console(const std::vector<std::string>& args) {
-    std::istringstream in;
-    std::ostringstream out, err;
-    const int code = tavro::console::run(args, in, out, err);
-    return {code, out.str(), err.str()};
-}
+using Outcome = tavro::test::ConsoleOutcome;
+using tavro::test::runConsole;
 
 TEST(ConsoleSecrets, ThePasswordOnStandardInputLeavesTheStatementsAfterIt) {
     tavro::test::HostFixture host;
@@ -47,12 +38,12 @@ TEST(ConsoleSecrets, ThePasswordOnStandardInputLeavesTheStatementsAfterIt) {
 TEST(ConsoleSecrets, TheRefusedLoginsAreListedForTheAdministrator) {
     tavro::test::HostFixture host;
     for (const char* user : {"consulta", "Quem\tSabe"}) {
-        const Outcome refused = console(
+        const Outcome refused = runConsole(
             {"--db", host.path(), "--user", user, "--password", "errada", "-e", "select 1 from dual"});
         EXPECT_EQ(refused.code, 1);
         EXPECT_EQ(refused.err, "ORA-01017: invalid username/password; logon denied\n");
     }
-    const Outcome listed = console({"--db", host.path(), "--failed-logins"});
+    const Outcome listed = runConsole({"--db", host.path(), "--failed-logins"});
     ASSERT_EQ(listed.code, 0) << listed.err;
     std::vector<std::string> lines;
     std::istringstream text(listed.out);
@@ -66,7 +57,7 @@ TEST(ConsoleSecrets, TheRefusedLoginsAreListedForTheAdministrator) {
     const std::string program = "\ttest_sql_console\t" + QSysInfo::machineHostName().toStdString() + "\t";
     EXPECT_NE(lines[1].find(program), std::string::npos) << lines[1];
 
-    const Outcome onServer = console({"--db", "postgresql://127.0.0.1:1/lotes", "--failed-logins"});
+    const Outcome onServer = runConsole({"--db", "postgresql://127.0.0.1:1/lotes", "--failed-logins"});
     EXPECT_EQ(onServer.code, 2);
     EXPECT_NE(onServer.err.find("a PostgreSQL server logs the failed logins in its own log"),
               std::string::npos)
