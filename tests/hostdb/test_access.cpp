@@ -5,6 +5,7 @@
 #include "hostdb.h"
 #include "lot_fixture.h"
 #include "sqlite_db.h"
+#include "statement_attempt.h"
 
 #include <gtest/gtest.h>
 
@@ -19,27 +20,8 @@ using tavro::data::DatabaseError;
 using tavro::data::Statement;
 using tavro::test::HostFixture;
 
-// Runs the statement inside a savepoint that is rolled back, so that no case changes the next
-// one; gives the error message, "" when it ran.
-std::string attempt(sqlite3* db, const std::string& sql) {
-    Connection::borrow(db).exec("SAVEPOINT access_case");
-    std::string error;
-    try {
-        Statement statement(db, sql);
-        while (statement.step()) {
-        }
-    } catch (const DatabaseError& e) {
-        error = e.what();
-    }
-    Connection::borrow(db).exec("ROLLBACK TO access_case; RELEASE access_case");
-    return error;
-}
-
-void enableRole(sqlite3* db, const std::string& password) {
-    Statement setRole(db, "SELECT ora_set_role('TAVRO_USER', ?)");
-    setRole.bind(1, password);
-    setRole.step();
-}
+using tavro::test::attempt;
+using tavro::test::enableRole;
 
 struct AccessCase {
     const char* what;

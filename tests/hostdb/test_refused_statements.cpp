@@ -10,6 +10,7 @@
 #include "lot_fixture.h"
 #include "oracle_connection.h"
 #include "sqlite_db.h"
+#include "statement_attempt.h"
 
 #include <sqlite3.h>
 
@@ -24,21 +25,7 @@ using tavro::data::Connection;
 using tavro::data::DatabaseError;
 using tavro::data::Statement;
 
-// Runs the statement inside a savepoint that is rolled back, so that no case changes the next
-// one; gives the error message, "" when it ran.
-std::string attempt(sqlite3* db, const std::string& sql) {
-    Connection::borrow(db).exec("SAVEPOINT refused_case");
-    std::string error;
-    try {
-        Statement statement(db, sql);
-        while (statement.step()) {
-        }
-    } catch (const DatabaseError& e) {
-        error = e.what();
-    }
-    Connection::borrow(db).exec("ROLLBACK TO refused_case; RELEASE refused_case");
-    return error;
-}
+using tavro::test::attempt;
 
 constexpr const char* kNoSuchFunction = "ORA-00904: \"FTS3_TOKENIZER\": invalid identifier";
 constexpr const char* kNotADate = "ORA-00932: inconsistent datatypes: expected DATE got NUMBER";
@@ -48,11 +35,7 @@ TEST(RefusedStatements, ByEveryConnection) {
     tavro::test::HostFixture host;
     tavro::test::insertLotFixture(host.admin());
     Connection operador = host.connect("OPERADOR");
-    {
-        Statement setRole(operador.handle(), "SELECT ora_set_role('TAVRO_USER', ?)");
-        setRole.bind(1, host.rolePassword());
-        setRole.step();
-    }
+    tavro::test::enableRole(operador.handle(), host.rolePassword());
     Connection consulta = host.connect("CONSULTA");
     // A plain connection, as the sqlite3 shell opens the file, with the extension loaded.
     Connection shell = Connection::open(host.path(), false);
