@@ -6,7 +6,7 @@ packages=(build-essential cmake ninja-build pkg-config
           libsqlite3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
           xvfb xauth poppler-utils fonts-dejavu-core fonts-liberation
           locales qt6-translations-l10n
-          libpq-dev postgresql
+          libpq-dev postgresql postgresql-server-dev-all libkrb5-dev # the server's login guard: its headers
           libzint-dev libzbar-dev) # barcodes: drawn by libzint, read back by the tests with zbar
 missing=()
 for p in "${packages[@]}"; do

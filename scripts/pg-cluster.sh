@@ -8,6 +8,9 @@
 #                                            prints the environment to use it (eval it)
 #   scripts/pg-cluster.sh stop DIR           stops it
 #
+# With TAVRO_PG_LIBRARY_DIR set (the build's hostdb/pg/login_guard folder), the cluster loads the
+# login guard from a copy of it in DIR/lib; without it, a start loads none.
+#
 # PostgreSQL refuses to run as root: as root, the cluster runs as the system user "postgres".
 set -euo pipefail
 action="${1:?start|stop}"
@@ -37,6 +40,18 @@ full_page_writes = off
 max_connections = 200
 CONF
     fi
+    grep -q "^include_if_exists = 'tavro_guard.conf'" "$dir/data/postgresql.conf" ||
+        echo "include_if_exists = 'tavro_guard.conf'" >>"$dir/data/postgresql.conf"
+    : >"$dir/data/tavro_guard.conf"
+    if [ -n "${TAVRO_PG_LIBRARY_DIR:-}" ]; then
+        mkdir -p "$dir/lib"
+        # Renamed into place: a running server keeps the file it mapped.
+        cp "$TAVRO_PG_LIBRARY_DIR/tavro_login_guard.so" "$dir/lib/.tavro_login_guard.so.new"
+        mv -f "$dir/lib/.tavro_login_guard.so.new" "$dir/lib/tavro_login_guard.so"
+        printf "dynamic_library_path = '\$libdir:%s'\nshared_preload_libraries = 'tavro_login_guard'\n" \
+            "$dir/lib" >"$dir/data/tavro_guard.conf"
+    fi
+    if [ "$(id -u)" -eq 0 ]; then chown -R postgres "$dir/data/tavro_guard.conf" "$dir/lib" 2>/dev/null || true; fi
     if ! as_owner "$bin/pg_ctl" -D "$dir/data" status >/dev/null 2>&1; then
         as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start >/dev/null
     fi

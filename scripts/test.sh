@@ -37,6 +37,9 @@ if [ "$(id -u)" -eq 0 ] && ! runuser -u postgres -- test -x "$base" 2>/dev/null;
     base=/tmp
 fi
 
+# The cluster loads the server's login guard from this build.
+export TAVRO_PG_LIBRARY_DIR="${BUILD_DIR:-$here/build}/hostdb/pg/login_guard"
+
 # A free port from a range no standard service uses, tried again on another one when taken in the
 # meantime.
 port_taken() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }

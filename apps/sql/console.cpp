@@ -69,6 +69,11 @@ const char* const kUsage =
     "      Checks that the database holds the host schema; exit code 1 when it does not.\n"
     "  tavro-sql --db URI --upgrade\n"
     "      The same on a server, connected as the URI's user (the administrator).\n"
+    "  tavro-sql --db URI --failed-logins\n"
+    "      The refused logins the server's login guard keeps since the server started, oldest first\n"
+    "      (user name, time, program, client address, failures in a row), connected as the URI's\n"
+    "      user (a superuser). The guard is the library tavro_login_guard, loaded by the server\n"
+    "      (shared_preload_libraries); it slows logins down as on a file.\n"
     "  tavro-sql --db URI --create [--force] [--credentials-file FILE] [scale options as above]\n"
     "      Creates the host schema, the login roles of the demo users and the demo data in an\n"
     "      existing database, connected as an administrator. The demo users' passwords come from\n"
@@ -175,9 +180,6 @@ Options parse(std::vector<std::string>& args) {
     // On a server the user may come from the URI instead.
     if (!o.create && !o.check && !o.upgrade && !o.failedLogins && o.user.empty() && !server)
         throw std::invalid_argument("--user NAME is required");
-    if (o.failedLogins && server)
-        throw std::invalid_argument("--failed-logins reads a host database file: a PostgreSQL server "
-                                    "logs the failed logins in its own log");
     if (o.credentialsFile && !(server && o.create))
         throw std::invalid_argument(
             "--credentials-file belongs to --create on a server (a file's credentials "
@@ -625,9 +627,29 @@ int createOnServer(const Options& o, std::istream& in, std::ostream& out, std::o
     return 0;
 }
 
+// --failed-logins on a server, connected as the URI's user (the administrator).
+int listServerFailedLogins(const Options& o, std::istream& in, std::ostream& out, std::ostream& err) {
+    bool hasSchema = false;
+    auto admin = openServerAdmin({o.db, {}, serverPassword(o, in)}, hasSchema);
+    if (!hostdb::pg::loginGuardDeclared(admin.handle())) {
+        err << "tavro-sql: the server keeps no count of refused logins: load the login guard "
+               "(shared_preload_libraries = 'tavro_login_guard', then restart the server) and run "
+               "tavro-sql --upgrade as a superuser\n";
+        return 1;
+    }
+    const std::vector<hostdb::pg::FailedServerLogin> failures = hostdb::pg::failedLogins(admin.handle());
+    out << "USERNAME\tFAILED_AT\tPROGRAM\tWORKSTATION\tFAILURES_IN_A_ROW\n";
+    for (const hostdb::pg::FailedServerLogin& failure : failures)
+        out << printable(failure.user) << '\t' << failure.at << '\t' << printable(failure.program) << '\t'
+            << printable(failure.workstation) << '\t' << failure.failuresInARow << '\n';
+    return 0;
+}
+
 int runServer(Options& o, std::istream& in, std::ostream& out, std::ostream& err) {
     if (o.create)
         return createOnServer(o, in, out, err);
+    if (o.failedLogins)
+        return listServerFailedLogins(o, in, out, err);
     if (o.check)
         return checkServer(o, in, out);
     if (o.upgrade) {

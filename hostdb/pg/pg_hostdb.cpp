@@ -286,8 +286,12 @@ UpgradeResult upgradeSchema(PGconn* admin) {
         throw data::DatabaseError("the host database is at schema version " + std::to_string(result.from) +
                                   ", newer than this program's " + std::to_string(kSchemaVersion) +
                                   "; use a newer program");
-    if (result.from == kSchemaVersion)
+    if (result.from == kSchemaVersion) {
+        // A login guard installed on the server after the database was made.
+        declareLoginGuard(admin);
+        transaction.commit();
         return result;
+    }
     exec(admin, "SELECT set_config('client_min_messages', 'warning', true)");
     exec(admin, "SET LOCAL client_encoding = 'UTF8'");
     // The scripts that replace what they define (the packages, the triggers) and those that add
@@ -305,6 +309,39 @@ UpgradeResult upgradeSchema(PGconn* admin) {
     transaction.commit();
     result.to = kSchemaVersion;
     return result;
+}
+
+void declareLoginGuard(PGconn* admin) {
+    for (const SqlScript& script : schemaScripts())
+        if (script.name == "08_login_guard.sql")
+            exec(admin, std::string(script.text));
+}
+
+bool loginGuardDeclared(PGconn* conn) {
+    return scalar(conn, "SELECT to_regprocedure('sys.tavro_login_failures()') IS NOT NULL") == "t";
+}
+
+std::vector<FailedServerLogin> failedLogins(PGconn* admin) {
+    const PgResult rows =
+        exec(admin, "SELECT username, to_char(failed_at AT TIME ZONE current_setting('TimeZone'), "
+                    "'YYYY-MM-DD HH24:MI:SS'), program, workstation, failures_in_a_row "
+                    "FROM sys.tavro_login_failures()");
+    std::vector<FailedServerLogin> failures;
+    for (int row = 0; row < PQntuples(rows.get()); ++row)
+        failures.push_back({PQgetvalue(rows.get(), row, 0), PQgetvalue(rows.get(), row, 1),
+                            PQgetvalue(rows.get(), row, 2), PQgetvalue(rows.get(), row, 3),
+                            std::stoll(PQgetvalue(rows.get(), row, 4))});
+    return failures;
+}
+
+std::vector<ServerLoginBackoff> loginBackoff(PGconn* admin) {
+    const PgResult rows = exec(admin, "SELECT username, failures, wait_ms FROM sys.tavro_login_backoff() "
+                                      "ORDER BY username");
+    std::vector<ServerLoginBackoff> counts;
+    for (int row = 0; row < PQntuples(rows.get()); ++row)
+        counts.push_back({PQgetvalue(rows.get(), row, 0), std::stoll(PQgetvalue(rows.get(), row, 1)),
+                          std::stoll(PQgetvalue(rows.get(), row, 2))});
+    return counts;
 }
 
 void setServerClockOffset(PGconn* conn, std::int64_t seconds) {

@@ -70,6 +70,29 @@ int schemaVersion(PGconn* conn);
 // is left as it is, a newer one refused with DatabaseError.
 UpgradeResult upgradeSchema(PGconn* admin);
 
+// The server's login guard (the library tavro_login_guard, loaded at the server's start) counts
+// password failures in the server's memory. declareLoginGuard declares its functions on the
+// administrator's connection when the server loads it (a superuser only; upgradeSchema does it for
+// a current database too); loginGuardDeclared tells whether they are. failedLogins lists the
+// failures the guard keeps, oldest first (the administrator's connection); loginBackoff the names
+// counted now.
+struct FailedServerLogin {
+    std::string user;
+    std::string at; // the server's time, ISO
+    std::string program;
+    std::string workstation; // the client's address
+    std::int64_t failuresInARow = 0;
+};
+struct ServerLoginBackoff {
+    std::string user;
+    std::int64_t failures = 0;
+    std::int64_t waitMs = 0; // the wait the next try faces
+};
+void declareLoginGuard(PGconn* admin);
+bool loginGuardDeclared(PGconn* conn);
+std::vector<FailedServerLogin> failedLogins(PGconn* admin);
+std::vector<ServerLoginBackoff> loginBackoff(PGconn* admin);
+
 // The server clock (SYSDATE) of one connection: the real local clock shifted by an offset in
 // seconds (tavro.clock_offset_seconds), or a fixed instant "YYYY-MM-DD HH:MM:SS"
 // (tavro.fixed_clock; nullopt returns to the real clock).
