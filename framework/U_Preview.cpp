@@ -2,6 +2,7 @@
 
 #include "NumEdit.h"
 #include "report_output.h"
+#include "si_lang.h"
 #include "ui_handlers.h"
 #include "ui_modal.h"
 
@@ -26,6 +27,10 @@
 namespace tavro::framework {
 
 namespace {
+
+QString texto(const i18n::TranslatedText& text) {
+    return i18n::ModuleText(text);
+}
 
 QToolButton* speedButton(QWidget* parent, const char* name, const QString& hint,
                          QStyle::StandardPixmap icon) {
@@ -68,7 +73,8 @@ QAction* menuItem(QWidget* form, QMenu* menu, const char* name, const QString& c
 
 TF_Preview::TF_Preview(ui::FormOwner* owner) : ui::TForm(owner) {
     setObjectName(QStringLiteral("F_Preview"));
-    setWindowTitle(QStringLiteral("Visualização"));
+    setWindowTitle(
+        texto({QStringLiteral("Visualização"), QStringLiteral("Vista previa"), QStringLiteral("Preview")}));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     setSizeGripEnabled(false);
 
@@ -82,22 +88,38 @@ TF_Preview::TF_Preview(ui::FormOwner* owner) : ui::TForm(owner) {
     ToolBar1->setFixedHeight(55);
     auto* bar = new QHBoxLayout(ToolBar1);
     bar->setContentsMargins(2, 0, 2, 2);
-    B_Sair = toolButton(ToolBar1, "B_Sair", QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"));
+    B_Sair = toolButton(ToolBar1, "B_Sair",
+                        texto({QStringLiteral("&Sair"), QStringLiteral("&Salir"), QStringLiteral("E&xit")}),
+                        texto({QStringLiteral("Fechar a janela"), QStringLiteral("Cerrar la ventana"),
+                               QStringLiteral("Close the window")}));
     B_Imprime =
-        toolButton(ToolBar1, "B_Imprime", QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"));
-    B_SalvaPDF = toolButton(ToolBar1, "B_SalvaPDF", QStringLiteral("Salvar PDF"),
-                            QStringLiteral("Salvar o relatório num arquivo PDF"));
+        toolButton(ToolBar1, "B_Imprime",
+                   texto({QStringLiteral("&Imprime"), QStringLiteral("&Imprime"), QStringLiteral("&Print")}),
+                   texto({QStringLiteral("Imprimir o relatório"), QStringLiteral("Imprimir el informe"),
+                          QStringLiteral("Print the report")}));
+    B_SalvaPDF = toolButton(
+        ToolBar1, "B_SalvaPDF",
+        texto({QStringLiteral("Salvar P&DF"), QStringLiteral("Guardar P&DF"), QStringLiteral("Save P&DF")}),
+        texto({QStringLiteral("Salvar o relatório num arquivo PDF"),
+               QStringLiteral("Guardar el informe en un archivo PDF"),
+               QStringLiteral("Save the report to a PDF file")}));
     auto* divider = new QFrame(ToolBar1);
     divider->setFrameShape(QFrame::VLine);
     divider->setFrameShadow(QFrame::Sunken);
 
-    GroupPaginacao = new QGroupBox(QStringLiteral("Paginação"), ToolBar1);
+    GroupPaginacao = new QGroupBox(
+        texto({QStringLiteral("Paginação"), QStringLiteral("Paginación"), QStringLiteral("Pages")}),
+        ToolBar1);
     GroupPaginacao->setObjectName(QStringLiteral("GroupPaginacao"));
     auto* pages = new QHBoxLayout(GroupPaginacao);
     pages->setContentsMargins(4, 0, 4, 2);
-    SpeedButton3 = speedButton(GroupPaginacao, "SpeedButton3", QStringLiteral("Primeira página"),
+    SpeedButton3 = speedButton(GroupPaginacao, "SpeedButton3",
+                               texto({QStringLiteral("Primeira página"), QStringLiteral("Primera página"),
+                                      QStringLiteral("First page")}),
                                QStyle::SP_MediaSkipBackward);
-    SpeedButton4 = speedButton(GroupPaginacao, "SpeedButton4", QStringLiteral("Página anterior"),
+    SpeedButton4 = speedButton(GroupPaginacao, "SpeedButton4",
+                               texto({QStringLiteral("Página anterior"), QStringLiteral("Página anterior"),
+                                      QStringLiteral("Previous page")}),
                                QStyle::SP_MediaSeekBackward);
     NumEdit1 = new TNumEdit(GroupPaginacao);
     NumEdit1->setObjectName(QStringLiteral("NumEdit1"));
@@ -108,12 +130,19 @@ TF_Preview::TF_Preview(ui::FormOwner* owner) : ui::TForm(owner) {
     numFont.setPointSize(10);
     numFont.setBold(true);
     NumEdit1->setFont(numFont);
-    NumEdit1->setToolTip(QStringLiteral("Ir para a página ..."));
+    NumEdit1->setToolTip(texto({QStringLiteral("Ir para a página ..."), QStringLiteral("Ir a la página ..."),
+                                QStringLiteral("Go to page ...")}));
+    NumEdit1->setAccessibleName(
+        texto({QStringLiteral("Página"), QStringLiteral("Página"), QStringLiteral("Page")}));
     NumEdit1->setFixedWidth(60);
     NumEdit1->SetValue(1);
-    SpeedButton5 = speedButton(GroupPaginacao, "SpeedButton5", QStringLiteral("Próxima página"),
+    SpeedButton5 = speedButton(GroupPaginacao, "SpeedButton5",
+                               texto({QStringLiteral("Próxima página"), QStringLiteral("Página siguiente"),
+                                      QStringLiteral("Next page")}),
                                QStyle::SP_MediaSeekForward);
-    SpeedButton6 = speedButton(GroupPaginacao, "SpeedButton6", QStringLiteral("Última página"),
+    SpeedButton6 = speedButton(GroupPaginacao, "SpeedButton6",
+                               texto({QStringLiteral("Última página"), QStringLiteral("Última página"),
+                                      QStringLiteral("Last page")}),
                                QStyle::SP_MediaSkipForward);
     pages->addWidget(SpeedButton3);
     pages->addWidget(SpeedButton4);
@@ -128,10 +157,16 @@ TF_Preview::TF_Preview(ui::FormOwner* owner) : ui::TForm(owner) {
     AdrockComboBox1 = new QComboBox(GroupZoom);
     AdrockComboBox1->setObjectName(QStringLiteral("AdrockComboBox1"));
     AdrockComboBox1->setToolTip(QStringLiteral("Zoom"));
-    AdrockComboBox1->addItems({QStringLiteral("Largura da Página"), QStringLiteral("Página Inteira"),
-                               QStringLiteral("Tamanho Normal"), QStringLiteral("10%"), QStringLiteral("25%"),
-                               QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"),
-                               QStringLiteral("150%")});
+    AdrockComboBox1->setAccessibleName(QStringLiteral("Zoom"));
+    // The first three items are named; the others are percentages.
+    AdrockComboBox1->addItems({texto({QStringLiteral("Largura da Página"), QStringLiteral("Ancho de Página"),
+                                      QStringLiteral("Page Width")}),
+                               texto({QStringLiteral("Página Inteira"), QStringLiteral("Página Entera"),
+                                      QStringLiteral("Whole Page")}),
+                               texto({QStringLiteral("Tamanho Normal"), QStringLiteral("Tamaño Normal"),
+                                      QStringLiteral("Normal Size")}),
+                               QStringLiteral("10%"), QStringLiteral("25%"), QStringLiteral("50%"),
+                               QStringLiteral("75%"), QStringLiteral("100%"), QStringLiteral("150%")});
     zoom->addWidget(AdrockComboBox1);
 
     bar->addWidget(B_Sair);
@@ -168,13 +203,19 @@ TF_Preview::TF_Preview(ui::FormOwner* owner) : ui::TForm(owner) {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     Imprime1 =
-        menuItem(this, PopupMenu1, "Imprime1", QStringLiteral("Imprime"), QKeySequence(Qt::CTRL | Qt::Key_P));
+        menuItem(this, PopupMenu1, "Imprime1",
+                 texto({QStringLiteral("Imprime"), QStringLiteral("Imprime"), QStringLiteral("Print")}),
+                 QKeySequence(Qt::CTRL | Qt::Key_P));
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
-    Irparapgina1 = menuItem(this, PopupMenu1, "Irparapgina1", QStringLiteral("Ir para página ..."),
+    Irparapgina1 = menuItem(this, PopupMenu1, "Irparapgina1",
+                            texto({QStringLiteral("Ir para página ..."), QStringLiteral("Ir a la página ..."),
+                                   QStringLiteral("Go to page ...")}),
                             QKeySequence(Qt::CTRL | Qt::Key_G));
     Zoom1 = menuItem(this, PopupMenu1, "Zoom1", QStringLiteral("Zoom"), QKeySequence(Qt::CTRL | Qt::Key_Z));
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N3"));
-    Sair1 = menuItem(this, PopupMenu1, "Sair1", QStringLiteral("Sair"), QKeySequence(Qt::Key_Escape));
+    Sair1 = menuItem(this, PopupMenu1, "Sair1",
+                     texto({QStringLiteral("Sair"), QStringLiteral("Salir"), QStringLiteral("Exit")}),
+                     QKeySequence(Qt::Key_Escape));
     setContextMenuPolicy(Qt::CustomContextMenu);
     ui::connectHandler(this, &QWidget::customContextMenuRequested, this,
                        [this](const QPoint& pos) { PopupMenu1->popup(mapToGlobal(pos)); });
@@ -316,11 +357,12 @@ void TF_Preview::ppViewer1StatusChange() {
 void TF_Preview::AdrockComboBox1Change() {
     using Zoom = report::ReportViewer::ZoomMode;
     const QString item = AdrockComboBox1->currentText();
-    if (item == QStringLiteral("Largura da Página")) {
+    const int index = AdrockComboBox1->currentIndex();
+    if (index == 0) {
         ppViewer1->setZoomMode(Zoom::PageWidth);
-    } else if (item == QStringLiteral("Página Inteira")) {
+    } else if (index == 1) {
         ppViewer1->setZoomMode(Zoom::WholePage);
-    } else if (item == QStringLiteral("Tamanho Normal")) {
+    } else if (index == 2) {
         ppViewer1->setZoomPercentage(100);
     } else if (item.endsWith(u'%')) {
         ppViewer1->setZoomPercentage(item.chopped(1).toInt());
@@ -349,14 +391,18 @@ void TF_Preview::B_ImprimeClick() {
 }
 
 void TF_Preview::B_SalvaPDFClick() {
-    QFileDialog dialog(this, QStringLiteral("Salvar PDF"));
+    QFileDialog dialog(this, texto({QStringLiteral("Salvar PDF"), QStringLiteral("Guardar PDF"),
+                                    QStringLiteral("Save PDF")}));
     dialog.setObjectName(QStringLiteral("SalvaPDFDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(QStringLiteral("PDF (*.pdf)"));
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
     const QString title = ppViewer1->report() ? ppViewer1->report()->title : QString();
-    dialog.selectFile((title.isEmpty() ? QStringLiteral("relatorio") : title) + QStringLiteral(".pdf"));
+    dialog.selectFile((title.isEmpty() ? texto({QStringLiteral("relatorio"), QStringLiteral("informe"),
+                                                QStringLiteral("report")})
+                                       : title) +
+                      QStringLiteral(".pdf"));
     QTimer::singleShot(0, &dialog, [&dialog] { ui::detail::runModalActionWhenShown(&dialog); });
     const int result = dialog.exec();
     ui::detail::rethrowModalActionError();

@@ -1,6 +1,7 @@
 #include "U_Relatorio_Default5.h"
 
 #include "U_TAVRO.h"
+#include "si_lang.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -12,11 +13,18 @@ using report::BandKind;
 using report::Element;
 using report::SystemDataKind;
 
+namespace {
+QString texto(const i18n::TranslatedText& text) {
+    return i18n::ModuleText(text);
+}
+} // namespace
+
 TF_Relatorio_Default5::TF_Relatorio_Default5(QObject* parent)
     : QObject(parent), LeLogotipo([] { return session::LogotipoEmpresa(); }) {
     report_.units = report::Units::ScreenPixels;
     report_.page = report::PageSetup::a4(report::Orientation::Portrait, 10.0);
-    report_.title = QStringLiteral("Visualização");
+    report_.title =
+        texto({QStringLiteral("Visualização"), QStringLiteral("Vista previa"), QStringLiteral("Preview")});
     report_.blankPageWhenEmpty = false; // an empty data set still prints its header and footer
     report_.beforePrint = [this](report::Report&) { QuickRepBeforePrint(); };
 
@@ -26,8 +34,10 @@ TF_Relatorio_Default5::TF_Relatorio_Default5(QObject* parent)
     Element& logo = header.add(Element::imageItem(QStringLiteral("QRImage1"), QImage(), 4, 2, 145, 47));
     logo.stretchImage = true;
     header
-        .add(Element::label(QStringLiteral("QRLabel1"), QStringLiteral("Título do Relatório"), 0, 26, width,
-                            23))
+        .add(Element::label(QStringLiteral("QRLabel1"),
+                            texto({QStringLiteral("Título do Relatório"),
+                                   QStringLiteral("Título del Informe"), QStringLiteral("Report Title")}),
+                            0, 26, width, 23))
         .withFont(QFont(QStringLiteral("Arial"), 14))
         .withAlignment(Qt::AlignRight | Qt::AlignTop);
     header.add(Element::line(QStringLiteral("QRShape2"), 0, 49 + 2.5, width));
@@ -36,12 +46,21 @@ TF_Relatorio_Default5::TF_Relatorio_Default5(QObject* parent)
     Band& footer = report_.band(BandKind::PageFooter, 33);
     footer.name = QStringLiteral("QRBand4");
     footer.add(Element::line(QStringLiteral("ShapeRodape"), 0, 4 + 1.5, width));
-    footer.add(Element::label(QStringLiteral("QRLabel4"), QStringLiteral(" TAVRO - Sistemas Corporativos"), 0,
-                              8, 230, 17));
-    footer.add(Element::label(QStringLiteral("QRLabel5"), QStringLiteral("Emissão:"), 388, 8, 56, 17));
+    footer.add(Element::label(QStringLiteral("QRLabel4"),
+                              texto({QStringLiteral(" TAVRO - Sistemas Corporativos"),
+                                     QStringLiteral(" TAVRO - Sistemas Corporativos"),
+                                     QStringLiteral(" TAVRO - Corporate Systems")}),
+                              0, 8, 230, 17));
+    footer.add(Element::label(
+        QStringLiteral("QRLabel5"),
+        texto({QStringLiteral("Emissão:"), QStringLiteral("Emisión:"), QStringLiteral("Printed:")}), 388, 8,
+        56, 17));
     footer.add(
         Element::systemDataItem(QStringLiteral("QRSysData1"), SystemDataKind::DateTime, 446, 8, 160, 17));
-    footer.add(Element::label(QStringLiteral("QRLabel6"), QStringLiteral("Página:"), 624, 8, 50, 17));
+    footer.add(
+        Element::label(QStringLiteral("QRLabel6"),
+                       texto({QStringLiteral("Página:"), QStringLiteral("Página:"), QStringLiteral("Page:")}),
+                       624, 8, 50, 17));
     footer
         .add(Element::systemDataItem(QStringLiteral("QRSysData2"), SystemDataKind::PageNumber, width - 40, 8,
                                      40, 17))

@@ -150,6 +150,11 @@ double alturaTexto(int points) {
     return points * 25.4 / 72.0 * 1.25;
 }
 
+// A text of the report in the module's language.
+QString texto(const char* pt, const char* es, const char* en) {
+    return i18n::ModuleText({QString::fromUtf8(pt), QString::fromUtf8(es), QString::fromUtf8(en)});
+}
+
 Element& rotulo(Band& band, const char* name, const QString& text, double left, double top, double width,
                 const QFont& font, Qt::Alignment alignment = Qt::AlignLeft) {
     return band
@@ -184,7 +189,9 @@ void linha(Band& band, const char* name, double top, double left = 0, double wid
 // The detail band's columns: caption over its field, in the order they print.
 struct ColunaDetalhe {
     const char* rotulo;
-    const char* caption;
+    const char* caption; // Portuguese, Spanish, English
+    const char* captionEs;
+    const char* captionEn;
     double captionLeft, captionWidth;
     const char* componente;
     const char* field;
@@ -194,25 +201,26 @@ struct ColunaDetalhe {
 };
 
 const ColunaDetalhe kColunas[] = {
-    {"ppLabel5", "Pré Etiquetas", 1.325, 20.108, "ppDBText1", "ETIQUETA", 1.325, 26.990, Qt::AlignLeft,
-     nullptr},
-    {"ppLabel6", "Peças", 26.202, 8.731, "ppDBText2", "PECAS", 27.525, 7.408, Qt::AlignRight, nullptr},
-    {"ppLabel7", "Peso", 38.367, 9.262, "ppDBText3", "PESO_LIQUIDO", 37.044, 10.585, Qt::AlignRight,
-     kFormatoPeso},
-    {"ppLabel8", "Etiqueta Testeira", 49.194, 20.630, "ppDBText4", "NUMERO_CAIXA", 49.194, 20.108,
+    {"ppLabel5", "Pré Etiquetas", "Pre Etiquetas", "Pre-labels", 1.325, 20.108, "ppDBText1", "ETIQUETA",
+     1.325, 26.990, Qt::AlignLeft, nullptr},
+    {"ppLabel6", "Peças", "Piezas", "Pieces", 26.202, 8.731, "ppDBText2", "PECAS", 27.525, 7.408,
+     Qt::AlignRight, nullptr},
+    {"ppLabel7", "Peso", "Peso", "Weight", 38.367, 9.262, "ppDBText3", "PESO_LIQUIDO", 37.044, 10.585,
+     Qt::AlignRight, kFormatoPeso},
+    {"ppLabel8", "Etiqueta Testeira", "Etiqueta Testera", "Box Label", 49.194, 20.630, "ppDBText4",
+     "NUMERO_CAIXA", 49.194, 20.108, Qt::AlignLeft, nullptr},
+    {"ppLabel9", "Sorteio", "Sorteo", "Draw", 71.398, 11.113, "ppDBText5", "DESCRICAO_COLETA", 71.702, 10.848,
      Qt::AlignLeft, nullptr},
-    {"ppLabel9", "Sorteio", 71.398, 11.113, "ppDBText5", "DESCRICAO_COLETA", 71.702, 10.848, Qt::AlignLeft,
-     nullptr},
-    {"ppLabel10", "Data Coleta", 81.446, 19.850, "ppDBText6", "DATA_COLETA_AMOSTRA", 81.488, 21.705,
-     Qt::AlignLeft, nullptr},
-    {"ppLabel11", "Câmara", 102.644, 10.050, "ppDBText7", "CODIGO_CAMARA", 104.511, 8.202, Qt::AlignRight,
-     nullptr},
-    {"ppLabel12", "Descrição", 114.547, 24.342, "ppDBText8", "DESCRICAO_CAMARA", 114.565, 24.342,
-     Qt::AlignLeft, nullptr},
-    {"ppLabel13", "Endereço", 139.949, 12.435, "ppDBText9", "BUSCA", 141.552, 10.848, Qt::AlignRight,
-     nullptr},
-    {"ppLabel14", "Descrição", 153.709, 24.342, "ppDBText10", "DESCRICAO_ENDERECO", 153.723, 29.633,
-     Qt::AlignLeft, nullptr},
+    {"ppLabel10", "Data Coleta", "Fecha Recolección", "Collection Date", 81.446, 19.850, "ppDBText6",
+     "DATA_COLETA_AMOSTRA", 81.488, 21.705, Qt::AlignLeft, nullptr},
+    {"ppLabel11", "Câmara", "Cámara", "Chamber", 102.644, 10.050, "ppDBText7", "CODIGO_CAMARA", 104.511,
+     8.202, Qt::AlignRight, nullptr},
+    {"ppLabel12", "Descrição", "Descripción", "Description", 114.547, 24.342, "ppDBText8", "DESCRICAO_CAMARA",
+     114.565, 24.342, Qt::AlignLeft, nullptr},
+    {"ppLabel13", "Endereço", "Ubicación", "Location", 139.949, 12.435, "ppDBText9", "BUSCA", 141.552, 10.848,
+     Qt::AlignRight, nullptr},
+    {"ppLabel14", "Descrição", "Descripción", "Description", 153.709, 24.342, "ppDBText10",
+     "DESCRICAO_ENDERECO", 153.723, 29.633, Qt::AlignLeft, nullptr},
 };
 
 void escreve(QIODevice& device, const QString& text) {
@@ -245,12 +253,42 @@ QString LinhaCSV(const QStringList& campos) {
     return quoted.join(u';') + QStringLiteral("\r\n");
 }
 
+namespace {
+
+// The report's statement with the texts it prints itself (how a sample was drawn, the heading of
+// the samples drawn when the production order closed) in the module's language.
+QString SQLRelatorio() {
+    QString sql = QString::fromUtf8(kRelatorioSQL);
+    const auto literal = [](const QString& text) {
+        QString quoted = text;
+        quoted.replace(u'\'', QStringLiteral("''"));
+        return u'\'' + quoted + u'\'';
+    };
+    const struct {
+        const char* pt;
+        const char* es;
+        const char* en;
+    } textos[] = {
+        {"Primeiro", "Primero", "First"},
+        {"Último", "Último", "Last"},
+        {"Aleatório", "Aleatorio", "Random"},
+        {"Pré etiquetas sorteadas para amostragem no encerramento da O.P",
+         "Pre-etiquetas sorteadas para muestreo al cierre de la O.P.",
+         "Pre-labels drawn for sampling when the P.O. closed"},
+    };
+    for (const auto& t : textos)
+        sql.replace(literal(QString::fromUtf8(t.pt)), literal(texto(t.pt, t.es, t.en)));
+    return sql;
+}
+
+} // namespace
+
 TRelatorioPendencias::TRelatorioPendencias(QObject* parent)
     : QObject(parent), Q_Relatorio(this), DS_Relatorio(this), PipelineRelatorio(Q_Relatorio) {
     setObjectName(QStringLiteral("RelatorioPendencias"));
     Q_Relatorio.setObjectName(QStringLiteral("Q_Relatorio"));
     Q_Relatorio.DatabaseName = QStringLiteral("Data_Base");
-    Q_Relatorio.SQL.SetText(QString::fromUtf8(kRelatorioSQL));
+    Q_Relatorio.SQL.SetText(SQLRelatorio());
     DS_Relatorio.setObjectName(QStringLiteral("DS_Relatorio"));
     DS_Relatorio.SetDataSet(&Q_Relatorio);
 
@@ -273,23 +311,28 @@ TRelatorioPendencias::TRelatorioPendencias(QObject* parent)
         Element::imageItem(QStringLiteral("ppImage1"), QImage(), pol(0.265), 0, pol(38.1), pol(14.552)));
     imagem.stretchImage = true;
     imagem.centerImage = true;
-    rotulo(header, "ppLabel1", QStringLiteral("Lotes de Produção - Amostras Pendentes"), 81.492, 8.731,
-           101.865, titulo, Qt::AlignRight);
+    rotulo(header, "ppLabel1",
+           texto("Lotes de Produção - Amostras Pendentes", "Lotes de Producción - Muestras Pendientes",
+                 "Production Lots - Pending Samples"),
+           81.492, 8.731, 101.865, titulo, Qt::AlignRight);
     linha(header, "ppLine1", 14.817);
     struct LinhaCabecalho {
         const char* rotulo;
         const char* texto;
+        const char* textoEs;
+        const char* textoEn;
         const char* componente;
         const char* field;
         double top;
     } const linhas[] = {
-        {"ppLabel2", "Empresa:", "ppDBText11", "P_EMPRESA", 18.521},
-        {"ppLabel3", "Lote:", "ppDBText12", "NUMERO_LOTE", 22.754},
-        {"ppLabel4", "O.P.:", "ppDBText13", "P_TABELA_PCP", 26.988},
-        {"ppLabel15", "Produto:", "ppDBText14", "P_DESCRICAO_PRODUTO", 31.221},
+        {"ppLabel2", "Empresa:", "Empresa:", "Company:", "ppDBText11", "P_EMPRESA", 18.521},
+        {"ppLabel3", "Lote:", "Lote:", "Lot:", "ppDBText12", "NUMERO_LOTE", 22.754},
+        {"ppLabel4", "O.P.:", "O.P.:", "P.O.:", "ppDBText13", "P_TABELA_PCP", 26.988},
+        {"ppLabel15", "Produto:", "Producto:", "Product:", "ppDBText14", "P_DESCRICAO_PRODUTO", 31.221},
     };
     for (const LinhaCabecalho& l : linhas) {
-        rotulo(header, l.rotulo, QString::fromUtf8(l.texto), 0, l.top, 19.297, cabecalho, Qt::AlignRight);
+        rotulo(header, l.rotulo, texto(l.texto, l.textoEs, l.textoEn), 0, l.top, 19.297, cabecalho,
+               Qt::AlignRight);
         campo(header, l.componente, l.field, kValorCabecalhoLeft, l.top,
               kCodigoLoteLeft - kFolga - kValorCabecalhoLeft, cabecalho);
     }
@@ -299,12 +342,12 @@ TRelatorioPendencias::TRelatorioPendencias(QObject* parent)
                               pol(kCodigoLoteAltura)))
         .withAlignment(Qt::AlignRight);
     linha(header, "ppLine2", 36.510);
-    rotulo(header, "ppLabel16", QStringLiteral("Amostra"), 71.699, 37.571, 29.924, negrito7,
+    rotulo(header, "ppLabel16", texto("Amostra", "Muestra", "Sample"), 71.699, 37.571, 29.924, negrito7,
            Qt::AlignHCenter);
     linha(header, "ppLine3", 41.809, 71.699, 29.924);
     for (const ColunaDetalhe& c : kColunas)
-        rotulo(header, c.rotulo, QString::fromUtf8(c.caption), c.captionLeft, 42.604, c.captionWidth,
-               negrito7, c.alignment);
+        rotulo(header, c.rotulo, texto(c.caption, c.captionEs, c.captionEn), c.captionLeft, 42.604,
+               c.captionWidth, negrito7, c.alignment);
     linha(header, "ppLine4", 46.566);
 
     Band& detail = r.band(BandKind::Detail, pol(kAlturaDetalheCodigo));
@@ -347,14 +390,16 @@ TRelatorioPendencias::TRelatorioPendencias(QObject* parent)
     footer.name = QStringLiteral("ppFooterBand1");
     linha(footer, "ppLine7", 0);
     rotulo(footer, "ppLabel18", QStringLiteral("BRINTOVA - Software"), 0, 0.529, 50, normal8);
-    rotulo(footer, "ppLabel19", QStringLiteral("Usuário:"), 65.881, 0.529, 13.494, normal8, Qt::AlignRight);
+    rotulo(footer, "ppLabel19", texto("Usuário:", "Usuario:", "User:"), 65.881, 0.529, 13.494, normal8,
+           Qt::AlignRight);
     campo(footer, "ppDBText16", "USUARIO", 79.640, 0.529, 45, normal8);
-    rotulo(footer, "ppLabel20", QStringLiteral("Emissão:"), 128.852, 0.529, 14.023, normal8, Qt::AlignRight);
+    rotulo(footer, "ppLabel20", texto("Emissão:", "Emisión:", "Printed:"), 128.852, 0.529, 14.023, normal8,
+           Qt::AlignRight);
     footer
         .add(Element::systemDataItem(QStringLiteral("ppSystemVariable1"), report::SystemDataKind::Date,
                                      pol(143.404), pol(0.529), pol(20), pol(alturaTexto(8))))
         .withFont(normal8);
-    rotulo(footer, "ppLabel21", QStringLiteral("Pag.:"), 166.688, 0.529, 10, normal8);
+    rotulo(footer, "ppLabel21", texto("Pag.:", "Pág.:", "Page:"), 166.688, 0.529, 10, normal8);
     footer
         .add(Element::systemDataItem(QStringLiteral("ppSystemVariable2"), report::SystemDataKind::PageNumber,
                                      pol(181.240), pol(0.529), pol(kLarguraUtil - 181.240),
@@ -412,9 +457,9 @@ bool TRelatorioPendencias::ExportaPDF(const QString& fileName) {
 }
 
 QStringList TRelatorioPendencias::ColunasCSV() {
-    QStringList colunas{QStringLiteral("Grupo")};
+    QStringList colunas{texto("Grupo", "Grupo", "Group")};
     for (const ColunaDetalhe& c : kColunas)
-        colunas << QString::fromUtf8(c.caption);
+        colunas << texto(c.caption, c.captionEs, c.captionEn);
     return colunas;
 }
 

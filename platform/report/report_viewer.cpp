@@ -1,6 +1,7 @@
 #include "report_viewer.h"
 
 #include "report_output.h"
+#include "si_lang.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -75,7 +76,12 @@ void ReportViewer::generate() {
         return;
     current_ = 0;
     try {
-        engine_->generate([this](int page) { setStatus(QStringLiteral("Gerando página %1...").arg(page)); });
+        engine_->generate([this](int page) {
+            setStatus(i18n::ModuleText({QStringLiteral("Gerando página %1..."),
+                                        QStringLiteral("Generando página %1..."),
+                                        QStringLiteral("Generating page %1...")})
+                          .arg(page));
+        });
     } catch (...) {
         setStatus(QString());
         updateCanvas();

@@ -3,6 +3,8 @@
 #include "ui_application.h"
 #include "ui_modal.h"
 
+#include "si_lang.h"
+
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
@@ -135,27 +137,34 @@ TMsgDlgBtn DefaultButton(TMsgDlgButtons buttons) {
 QString ButtonCaption(TMsgDlgBtn button) {
     switch (button) {
     case mbYes:
-        return QStringLiteral("&Sim");
+        return i18n::ModuleText({QStringLiteral("&Sim"), QStringLiteral("&Sí"), QStringLiteral("&Yes")});
     case mbNo:
-        return QStringLiteral("&Não");
+        return i18n::ModuleText({QStringLiteral("&Não"), QStringLiteral("&No"), QStringLiteral("&No")});
     case mbOK:
         return QStringLiteral("OK");
     case mbCancel:
-        return QStringLiteral("Cancelar");
+        return i18n::ModuleText(
+            {QStringLiteral("Cancelar"), QStringLiteral("Cancelar"), QStringLiteral("Cancel")});
     case mbAbort:
-        return QStringLiteral("&Abortar");
+        return i18n::ModuleText(
+            {QStringLiteral("&Abortar"), QStringLiteral("&Abortar"), QStringLiteral("&Abort")});
     case mbRetry:
-        return QStringLiteral("&Repetir");
+        return i18n::ModuleText(
+            {QStringLiteral("&Repetir"), QStringLiteral("&Reintentar"), QStringLiteral("&Retry")});
     case mbIgnore:
-        return QStringLiteral("&Ignorar");
+        return i18n::ModuleText(
+            {QStringLiteral("&Ignorar"), QStringLiteral("&Ignorar"), QStringLiteral("&Ignore")});
     case mbAll:
-        return QStringLiteral("&Todos");
+        return i18n::ModuleText({QStringLiteral("&Todos"), QStringLiteral("&Todos"), QStringLiteral("&All")});
     case mbNoToAll:
-        return QStringLiteral("N&ão para todos");
+        return i18n::ModuleText(
+            {QStringLiteral("N&ão para todos"), QStringLiteral("N&o a todos"), QStringLiteral("N&o to All")});
     case mbYesToAll:
-        return QStringLiteral("Sim para t&odos");
+        return i18n::ModuleText({QStringLiteral("Sim para t&odos"), QStringLiteral("Sí a t&odos"),
+                                 QStringLiteral("Yes to A&ll")});
     case mbHelp:
-        return QStringLiteral("A&juda");
+        return i18n::ModuleText(
+            {QStringLiteral("A&juda"), QStringLiteral("A&yuda"), QStringLiteral("&Help")});
     }
     return QString();
 }
@@ -163,13 +172,16 @@ QString ButtonCaption(TMsgDlgBtn button) {
 QString DialogTypeCaption(TMsgDlgType type) {
     switch (type) {
     case mtWarning:
-        return QStringLiteral("Aviso");
+        return i18n::ModuleText(
+            {QStringLiteral("Aviso"), QStringLiteral("Advertencia"), QStringLiteral("Warning")});
     case mtError:
-        return QStringLiteral("Erro");
+        return i18n::ModuleText({QStringLiteral("Erro"), QStringLiteral("Error"), QStringLiteral("Error")});
     case mtInformation:
-        return QStringLiteral("Informação");
+        return i18n::ModuleText(
+            {QStringLiteral("Informação"), QStringLiteral("Información"), QStringLiteral("Information")});
     case mtConfirmation:
-        return QStringLiteral("Confirmação");
+        return i18n::ModuleText(
+            {QStringLiteral("Confirmação"), QStringLiteral("Confirmación"), QStringLiteral("Confirmation")});
     case mtCustom:
         break;
     }

@@ -73,10 +73,10 @@ inline constexpr TMsgDlgButtons mbAbortRetryIgnore{mbAbort, mbRetry, mbIgnore};
 int ModalResultOf(TMsgDlgBtn button);
 // The button Enter presses: OK, else Yes, else Retry, else the first one.
 TMsgDlgBtn DefaultButton(TMsgDlgButtons buttons);
-// Portuguese text of a button ("&Sim", "&Não", "OK", "Cancelar", ...).
+// The text of a button in the module's language ("&Sim", "&Não", "OK", "Cancelar", ...).
 QString ButtonCaption(TMsgDlgBtn button);
-// Portuguese caption of a dialog type ("Aviso", "Erro", "Informação", "Confirmação"); empty for
-// mtCustom, which shows the application's title.
+// The caption of a dialog type in the module's language ("Aviso", "Erro", "Informação",
+// "Confirmação"); empty for mtCustom, which shows the application's title.
 QString DialogTypeCaption(TMsgDlgType type);
 
 // Shows a message; returns the modal result of the button pressed (mrNone when closed otherwise
