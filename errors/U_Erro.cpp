@@ -3,6 +3,7 @@
 #include "TField.h"
 #include "TQuery.h"
 #include "U_ProcessarContabilizacaoInconsistencia.h"
+#include "si_lang.h"
 #include "ui_handlers.h"
 
 #include <QAction>
@@ -14,9 +15,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QToolButton>
 
+#include <optional>
 #include <utility>
 
 namespace tavro::errors {
@@ -46,6 +49,57 @@ QString currentErrorText() {
     } catch (...) {
         return QStringLiteral("Erro desconhecido.");
     }
+}
+
+// The errors of a connection to the server that went away or of a statement the server cancelled,
+// worded here in the module's language: the database that would word them may be out of reach.
+std::optional<QString> connectionMessage(const QString& raw) {
+    using i18n::ModuleText;
+    if (raw.contains(QLatin1String("ORA-03113")))
+        return ModuleText({QStringLiteral("A conexão com o servidor de banco de dados foi perdida e já foi "
+                                          "restabelecida. A última operação não foi concluída: o que foi "
+                                          "digitado continua na tela; repita a operação."),
+                           QStringLiteral("Se perdió la conexión con el servidor de base de datos y ya fue "
+                                          "restablecida. La última operación no se concluyó: lo digitado "
+                                          "sigue en la pantalla; repita la operación."),
+                           QStringLiteral("The connection to the database server was lost and has been made "
+                                          "again. The last operation did not complete: what was typed is "
+                                          "still on the screen; repeat the operation.")});
+    if (raw.contains(QLatin1String("ORA-03114")))
+        return ModuleText(
+            {QStringLiteral("A conexão com o servidor de banco de dados foi perdida e o servidor "
+                            "não responde. A última operação não foi concluída. Os dados "
+                            "exibidos continuam disponíveis para consulta; a próxima operação "
+                            "tentará conectar novamente."),
+             QStringLiteral("Se perdió la conexión con el servidor de base de datos y el "
+                            "servidor no responde. La última operación no se concluyó. Los "
+                            "datos mostrados siguen disponibles para consulta; la próxima "
+                            "operación intentará conectarse nuevamente."),
+             QStringLiteral("The connection to the database server was lost and the server does "
+                            "not answer. The last operation did not complete. The data shown "
+                            "can still be read; the next operation will try to connect "
+                            "again.")});
+    if (raw.contains(QLatin1String("ORA-01013"))) {
+        static const QRegularExpression limit(QStringLiteral("statement_timeout: (\\d+) s"));
+        const QRegularExpressionMatch match = limit.match(raw);
+        if (match.hasMatch())
+            return ModuleText(
+                       {QStringLiteral("A operação demorou mais que o limite de %1 segundos e foi "
+                                       "cancelada pelo servidor. Nada foi gravado; tente novamente."),
+                        QStringLiteral("La operación tardó más que el límite de %1 segundos y fue "
+                                       "cancelada por el servidor. No se grabó nada; intente "
+                                       "nuevamente."),
+                        QStringLiteral("The operation took longer than the limit of %1 seconds and was "
+                                       "cancelled by the server. Nothing was saved; try again.")})
+                .arg(match.captured(1));
+        return ModuleText({QStringLiteral("A operação foi cancelada pelo servidor. Nada foi gravado; tente "
+                                          "novamente."),
+                           QStringLiteral("La operación fue cancelada por el servidor. No se grabó nada; "
+                                          "intente nuevamente."),
+                           QStringLiteral("The operation was cancelled by the server. Nothing was saved; try "
+                                          "again.")});
+    }
+    return std::nullopt;
 }
 
 void execBlock(QObject* owner, const QString& block) {
@@ -263,6 +317,12 @@ void TF_Erro::handle(const PendingError& error) {
 }
 
 void TF_Erro::showTranslated(const QString& raw) {
+    if (std::optional<QString> connection = connectionMessage(raw)) {
+        sMensagemTecnica = raw;
+        Memo1->setPlainText(*connection);
+        showMessage();
+        return;
+    }
     QString shown;
     try {
         data::TQuery query(this);

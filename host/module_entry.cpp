@@ -10,6 +10,7 @@
 #include "U_TAVRO.h"
 #include "format_settings.h"
 #include "hostdb.h"
+#include "pg_hostdb.h"
 #include "secrets.h"
 #include "ui_application.h"
 
@@ -30,6 +31,9 @@ void ModuleLoad() {
         const security::WipeAtExit forget(credentials.password);
         return hostdb::open(login.serverName.toStdString(), credentials);
     });
+    // A server session made again after its connection went away gets the host database's
+    // settings and work tables, as the host's own connection had them.
+    data::TDatabase::SetServerSessionSetup([](PGconn* connection) { hostdb::pg::attach(connection); });
     // The global forms of the module, in their order, before the data module.
     ui::Application::CreateForm(search::F_PesquisaGlobal);
     ui::Application::CreateForm(search::F_PesquisaGlobal2);

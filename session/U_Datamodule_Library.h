@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 namespace tavro::session {
 
 class TDataModule_Library : public QObject {
@@ -26,12 +28,28 @@ public:
     void DataModuleCreate();
     // Runs each time Database1 opens a connection of its own (never when a host handle is attached).
     void Database1AfterConnect(data::TDatabase& Sender);
+    // Runs when Database1's server session was made again after its connection went away: the
+    // role enabled again with its password (when one is configured), the language settings and
+    // the current company, as the host left them.
+    void Database1AfterReconnect(data::TDatabase& Sender);
     // Makes the company the current company of the database session.
     void SetEmpresa(double codigo_empresa);
 
     // The parameter list Database1 holds until the host's session parameters replace it.
     static QStringList presetParams();
+
+private:
+    // The company last made current (SetEmpresa), for a session made again; until then the
+    // "DEFAULT COMPANY" parameter's.
+    std::optional<double> empresa_;
 };
+
+// The longest a statement may run on the server before it is cancelled, in seconds: the
+// environment variable TAVRO_STATEMENT_TIMEOUT, else "Database/StatementTimeout" of the module's
+// settings file; 30 when neither gives a whole number of seconds (0 lets statements run without
+// a limit).
+int statementTimeoutSetting();
+inline constexpr int kDefaultStatementTimeout = 30;
 
 // The password of the database role TAVRO_USER, a deployment setting: the environment variable
 // TAVRO_ROLE_PASSWORD, else "Database/RolePassword" of the module's settings file (the file named by

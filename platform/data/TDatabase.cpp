@@ -21,6 +21,11 @@ HostConnectionFactory& hostFactory() {
     return instance;
 }
 
+std::function<void(PGconn*)>& serverSessionSetup() {
+    static std::function<void(PGconn*)> instance;
+    return instance;
+}
+
 std::vector<TDatabase*>& registry() {
     static std::vector<TDatabase*> databases;
     return databases;
@@ -46,6 +51,17 @@ void TDatabase::SetConnectionFactory(ConnectionFactory newFactory) {
 void TDatabase::SetHostConnectionFactory(HostConnectionFactory newFactory) {
     hostFactory() = std::move(newFactory);
     factory() = nullptr;
+}
+
+void TDatabase::SetServerSessionSetup(std::function<void(PGconn*)> setup) {
+    serverSessionSetup() = std::move(setup);
+}
+
+void TDatabase::SetStatementTimeout(int seconds) {
+    statementTimeout_ = seconds;
+    if (connection_ && seconds >= 0)
+        if (auto* pg = dynamic_cast<PgConnection*>(&connection_->host()))
+            pg->setStatementTimeout(seconds);
 }
 
 TDatabase* TDatabase::Find(const QString& alias) {
@@ -86,7 +102,17 @@ void TDatabase::AttachPostgres(PGconn* pg) {
     Close();
     if (!pg)
         return;
-    connection_ = std::make_unique<OracleConnection>(PgConnection::borrow(pg));
+    auto server = PgConnection::borrow(pg);
+    PgConnection* session = server.get();
+    session->setSessionSetup([this, session] {
+        if (serverSessionSetup())
+            serverSessionSetup()(session->handle());
+        if (AfterReconnect)
+            AfterReconnect(*this);
+    });
+    connection_ = std::make_unique<OracleConnection>(std::move(server));
+    if (statementTimeout_ >= 0)
+        session->setStatementTimeout(statementTimeout_);
 }
 
 void TDatabase::DetachHandle() {

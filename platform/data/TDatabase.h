@@ -53,6 +53,19 @@ public:
 
     // Runs after Open() connected by itself; not when a handle is attached.
     std::function<void(TDatabase&)> AfterConnect;
+    // Runs on a PostgreSQL session made again after its connection went away, once the server's
+    // session settings are in place (SetServerSessionSetup) and before the statement that found
+    // the connection gone goes on: what the session held (the role, the language settings, the
+    // company) is set again.
+    std::function<void(TDatabase&)> AfterReconnect;
+    // The settings every new PostgreSQL session needs (the host database's own); the module sets
+    // them.
+    static void SetServerSessionSetup(std::function<void(PGconn*)> setup);
+    // The server's limit on one statement, in seconds (0: none): a statement running longer is
+    // cancelled. Applied to a PostgreSQL connection attached from now on and kept when it is made
+    // again; a negative value leaves the server's own setting.
+    void SetStatementTimeout(int seconds);
+    int StatementTimeout() const { return statementTimeout_; }
 
     // The login used by Open(); the host database layer (or a test) sets it. The one set last is
     // used.
@@ -94,6 +107,7 @@ private:
     QStringList params_;
     std::unique_ptr<OracleConnection> connection_;
     std::vector<TQuery*> dataSets_;
+    int statementTimeout_ = -1;
 };
 
 } // namespace tavro::data

@@ -4,13 +4,17 @@
 
 #include <libpq-fe.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace tavro::data {
 
@@ -84,7 +88,7 @@ std::string maximumOf(const std::string& message) {
     return digits.find_first_not_of("0123456789") == std::string::npos ? digits : std::string();
 }
 
-void check(PGconn* connection, const PGresult* result, std::string_view statement) {
+void checkResult(PGconn* connection, const PGresult* result, std::string_view statement) {
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY)
         return;
@@ -183,6 +187,34 @@ SqlValue integerOrReal(const char* text, int length) {
 
 std::atomic<std::uint64_t> preparedNumber{0};
 
+// Whether a failed call lost the connection: libpq saw it close, or the server ended the session
+// (terminated, shutting down) or the link failed.
+bool connectionGone(PGconn* conn, const PGresult* result) {
+    if (PQstatus(conn) == CONNECTION_BAD)
+        return true;
+    const std::string state = field(result, PG_DIAG_SQLSTATE);
+    return state == "57P01" || state == "57P02" || state == "57P03" || startsWith(state, "08");
+}
+
+// The first line of libpq's message, without its "connection to server at ... failed: ".
+std::string connectionReason(const char* message) {
+    std::string reason = trimmed(message);
+    const std::size_t line = reason.find('\n');
+    if (line != std::string::npos)
+        reason.erase(line);
+    const std::size_t failed = reason.find("failed: ");
+    if (failed != std::string::npos)
+        reason.erase(0, failed + 8);
+    return reason.empty() ? "no answer" : reason;
+}
+
+std::string serverAddress(PGconn* conn) {
+    const char* host = PQhost(conn);
+    const char* port = PQport(conn);
+    return std::string(host != nullptr && *host != '\0' ? host : "localhost") + ":" +
+           (port != nullptr && *port != '\0' ? port : "5432");
+}
+
 } // namespace
 
 void PgResultDeleter::operator()(PGresult* result) const noexcept {
@@ -221,6 +253,8 @@ std::string oracleMessage(const PGresult* result, std::string_view statement) {
         return "ORA-01438: value larger than specified precision allowed for this column";
     if (state == "22012")
         return "ORA-01476: divisor is equal to zero";
+    if (state == "57014")
+        return kStatementCancelled;
     if (state == "42501")
         return "ORA-01031: insufficient privileges";
     if (state == "28P01" || state == "28000")
@@ -236,7 +270,7 @@ PgResult pgQuery(PGconn* connection, const std::string& sql,
         values.push_back(param ? param->c_str() : nullptr);
     PgResult result(PQexecParams(connection, sql.c_str(), static_cast<int>(values.size()), nullptr,
                                  values.data(), nullptr, nullptr, 0));
-    check(connection, result.get(), sql);
+    checkResult(connection, result.get(), sql);
     return result;
 }
 
@@ -401,7 +435,7 @@ const std::string& PgConnection::preparedName(const std::string& sql, const std:
     // Names are unique in the process: several connections may share one server session.
     std::string name = "tavro_" + std::to_string(++preparedNumber);
     PgResult result(PQprepare(conn_, name.c_str(), sql.c_str(), count, types));
-    check(conn_, result.get(), sql);
+    check(result.get(), sql);
     while (prepared_.size() >= capacity_ && !ages_.empty()) {
         auto oldest = prepared_.find(ages_.back());
         const std::string drop = "DEALLOCATE " + oldest->second.name;
@@ -467,7 +501,7 @@ PgResult PgConnection::runOnce(const TranslatedStatement& statement, const Param
         result.reset(PQexecParams(conn_, statement.sql.c_str(), count, types.data(), pointers.data(),
                                   lengths.data(), formats.data(), 0));
     }
-    check(conn_, result.get(), statement.sql);
+    check(result.get(), statement.sql);
     return result;
 }
 
@@ -489,6 +523,7 @@ bool controlsTransaction(std::string_view sql) {
 } // namespace
 
 PgResult PgConnection::run(const TranslatedStatement& statement, const Params& params, bool keep) {
+    ensureConnected();
     if (PQtransactionStatus(conn_) != PQTRANS_INTRANS || controlsTransaction(statement.sql))
         return runOnce(statement, params, keep);
     exec("SAVEPOINT tavro_statement");
@@ -496,7 +531,10 @@ PgResult PgConnection::run(const TranslatedStatement& statement, const Params& p
     try {
         result = runOnce(statement, params, keep);
     } catch (...) {
-        PQclear(PQexec(conn_, "ROLLBACK TO SAVEPOINT tavro_statement; RELEASE SAVEPOINT tavro_statement"));
+        // A session made again after the connection went away holds no such savepoint.
+        if (inTransaction() && !lostTransaction())
+            PQclear(
+                PQexec(conn_, "ROLLBACK TO SAVEPOINT tavro_statement; RELEASE SAVEPOINT tavro_statement"));
         throw;
     }
     exec("RELEASE SAVEPOINT tavro_statement");
@@ -519,32 +557,182 @@ int PgConnection::execute(const TranslatedStatement& statement, const Params& pa
 }
 
 void PgConnection::exec(std::string_view sql) {
+    ensureConnected();
     const std::string text(sql);
     PgResult result(PQexec(conn_, text.c_str()));
-    check(conn_, result.get(), text);
+    check(result.get(), text);
+}
+
+void PgConnection::check(const PGresult* result, std::string_view statement) {
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY)
+        return;
+    if (connectionGone(conn_, result))
+        connectionWentAway(result);
+    if (!result)
+        throw DatabaseError(trimmed(PQerrorMessage(conn_)));
+    std::string message = oracleMessage(result, statement);
+    if (message == kStatementCancelled && statementTimeout_ > 0)
+        message += " (statement_timeout: " + std::to_string(statementTimeout_) + " s)";
+    throw DatabaseError(message);
+}
+
+void PgConnection::ensureConnected() {
+    if (reconnecting_)
+        return;
+    if (broken_ || PQstatus(conn_) == CONNECTION_BAD) {
+        std::string reason;
+        if (!reconnect(reason))
+            throw DatabaseError(std::string(kServerUnreachable) + " at " + serverAddress(conn_) + ": " +
+                                reason);
+    }
+    const PGTransactionStatusType status = PQtransactionStatus(conn_);
+    transactionOpen_ = status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+}
+
+void PgConnection::connectionWentAway(const PGresult* result) {
+    if (transactionOpen_)
+        transactionLost_ = true;
+    transactionOpen_ = false;
+    broken_ = true;
+    prepared_.clear();
+    ages_.clear();
+    std::string reason;
+    if (reconnecting_) {
+        reason = field(result, PG_DIAG_MESSAGE_PRIMARY);
+        if (reason.empty())
+            reason = connectionReason(PQerrorMessage(conn_));
+    } else if (reconnect(reason)) {
+        throw DatabaseError(kConnectionLost);
+    }
+    throw DatabaseError(std::string(kServerUnreachable) + " at " + serverAddress(conn_) + ": " + reason);
+}
+
+bool PgConnection::reconnect(std::string& reason, int seconds) {
+    reconnecting_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{reconnecting_};
+    broken_ = true;
+    // The server forgot the session's prepared statements with the session.
+    prepared_.clear();
+    ages_.clear();
+    if (PQresetStart(conn_) == 0) {
+        reason = connectionReason(PQerrorMessage(conn_));
+        return false;
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
+    PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
+    while (polling != PGRES_POLLING_OK) {
+        if (polling == PGRES_POLLING_FAILED) {
+            reason = connectionReason(PQerrorMessage(conn_));
+            return false;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            reason = "no answer in " + std::to_string(seconds) + " s";
+            return false;
+        }
+        pollfd socket{PQsocket(conn_),
+                      static_cast<short>(polling == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        ::poll(&socket, 1, static_cast<int>(left));
+        polling = PQresetPoll(conn_);
+    }
+    try {
+        applyStatementTimeout();
+        if (sessionSetup_)
+            sessionSetup_();
+    } catch (const std::exception& e) {
+        reason = e.what();
+        return false;
+    }
+    broken_ = false;
+    return true;
+}
+
+void PgConnection::setStatementTimeout(int seconds) {
+    statementTimeout_ = std::max(seconds, 0);
+    applyStatementTimeout();
+}
+
+void PgConnection::applyStatementTimeout() {
+    if (statementTimeout_ >= 0)
+        exec("SET statement_timeout = " + std::to_string(statementTimeout_ * 1000));
 }
 
 void PgConnection::begin() {
+    forgetLostTransaction();
     exec("BEGIN");
 }
 
+// The transaction's id goes with its COMMIT: when the connection drops before the answer, the
+// session made again asks the server whether that transaction committed, so that a save is
+// reported stored exactly when it was.
 void PgConnection::commit() {
-    exec("COMMIT");
+    if (lostTransaction()) {
+        forgetLostTransaction();
+        throw DatabaseError(kConnectionLost);
+    }
+    ensureConnected();
+    if (PQtransactionStatus(conn_) != PQTRANS_INTRANS) {
+        exec("COMMIT");
+        return;
+    }
+    if (PQsendQuery(conn_, "SELECT txid_current_if_assigned(); COMMIT") == 0)
+        check(nullptr, "COMMIT");
+    std::string transaction;
+    PgResult failure;
+    while (PGresult* next = PQgetResult(conn_)) {
+        PgResult result(next);
+        const ExecStatusType status = PQresultStatus(next);
+        if (status == PGRES_TUPLES_OK && PQntuples(next) == 1 && !PQgetisnull(next, 0, 0))
+            transaction = PQgetvalue(next, 0, 0);
+        else if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && !failure)
+            failure = std::move(result);
+    }
+    if (!failure && PQstatus(conn_) != CONNECTION_BAD)
+        return;
+    if (!connectionGone(conn_, failure.get()))
+        check(failure.get(), "COMMIT");
+    transactionOpen_ = false;
+    std::string reason;
+    if (!reconnect(reason))
+        throw DatabaseError(std::string(kServerUnreachable) + " at " + serverAddress(conn_) + ": " + reason);
+    if (!transaction.empty() &&
+        scalarText({"SELECT txid_status($1::bigint)", {"ID"}}, {{"ID", transaction}}) == "committed")
+        return;
+    throw DatabaseError(kConnectionLost);
 }
 
 void PgConnection::rollback() {
-    exec("ROLLBACK");
+    forgetLostTransaction();
+    const PGTransactionStatusType status = PQtransactionStatus(conn_);
+    if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR)
+        exec("ROLLBACK");
 }
 
 bool PgConnection::inTransaction() const {
     const PGTransactionStatusType status = PQtransactionStatus(conn_);
-    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || lostTransaction();
+}
+
+// While the session is being made again its setup has transactions of its own, on the new session.
+bool PgConnection::lostTransaction() const {
+    return transactionLost_ && !reconnecting_;
+}
+
+void PgConnection::forgetLostTransaction() {
+    if (!reconnecting_)
+        transactionLost_ = false;
 }
 
 bool PgConnection::openSavepoint(const std::string& name, bool) {
     // A savepoint needs a transaction on the server: with none open, it is one.
     if (!inTransaction()) {
-        exec("BEGIN");
+        begin();
         return true;
     }
     exec("SAVEPOINT " + name);
@@ -552,15 +740,24 @@ bool PgConnection::openSavepoint(const std::string& name, bool) {
 }
 
 void PgConnection::releaseSavepoint(const std::string& name, bool outermost) {
-    exec(outermost ? "COMMIT" : "RELEASE SAVEPOINT " + name);
+    if (outermost)
+        commit();
+    else
+        exec("RELEASE SAVEPOINT " + name);
 }
 
 void PgConnection::rollbackSavepoint(const std::string& name, bool outermost) noexcept {
+    const PGTransactionStatusType status = PQtransactionStatus(conn_);
+    const bool open = status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
     if (outermost) {
-        if (inTransaction())
+        forgetLostTransaction();
+        if (open)
             PQclear(PQexec(conn_, "ROLLBACK"));
         return;
     }
+    // A session made again after the connection went away holds no such savepoint.
+    if (!open || lostTransaction())
+        return;
     const std::string sql = "ROLLBACK TO SAVEPOINT " + name + "; RELEASE SAVEPOINT " + name;
     PQclear(PQexec(conn_, sql.c_str()));
 }

@@ -5,7 +5,9 @@
 #include "host_connection.h"
 #include "pg_catalog.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -30,6 +32,16 @@ using PgResult = std::unique_ptr<PGresult, PgResultDeleter>;
 // (raised by our server functions) as it stands; otherwise the server's own message. The
 // statement tells a delete from an insert when the server's words do not.
 std::string oracleMessage(const PGresult* result, std::string_view statement = {});
+
+// The messages of a connection that went away. The first statement to find the connection gone
+// fails with kConnectionLost once the session is made again (it did not complete: nothing of it
+// was kept), or with kServerUnreachable and libpq's reason when the server does not answer; every
+// later statement first tries to connect again and, while the server stays away, fails with
+// kServerUnreachable. A statement the server cancelled at its statement_timeout fails with
+// kStatementCancelled and the limit in seconds.
+inline constexpr const char* kConnectionLost = "ORA-03113: end-of-file on communication channel";
+inline constexpr const char* kServerUnreachable = "ORA-03114: not connected to the database server";
+inline constexpr const char* kStatementCancelled = "ORA-01013: user requested cancel of current operation";
 
 // Runs the server's own SQL with text parameters ($1, $2, ... sent untyped; nullopt is NULL) and
 // returns its result; raises DatabaseError with the Oracle text when it fails.
@@ -107,6 +119,19 @@ public:
     // ORA-01918 for a name that is no user of the database.
     void setLoginPassword(const std::string& user, const std::string& password);
 
+    // What a new server session needs before statements run on it again (the session's settings,
+    // the role enabled with its password, the company); runs after the connection was made again
+    // with its first parameters, the prepared statements forgotten. A failure leaves the session
+    // to be made again by the next statement.
+    void setSessionSetup(std::function<void()> setup) { sessionSetup_ = std::move(setup); }
+    // The server's statement_timeout for this session in seconds (0: none), kept when the
+    // connection is made again; until it is set, the server's own setting applies.
+    void setStatementTimeout(int seconds);
+    int statementTimeout() const { return std::max(statementTimeout_, 0); }
+    // Connects again (PQreset, waiting up to `seconds` for the server) and runs the session setup:
+    // true when the session is ready; otherwise `reason` tells why.
+    bool reconnect(std::string& reason, int seconds = 10);
+
 private:
     PgConnection(PGconn* connection, bool owned);
     // Runs one translated statement, inside a statement savepoint when a transaction is open: a
@@ -117,6 +142,16 @@ private:
     std::string scalarText(const TranslatedStatement& statement, const Params& params);
     const std::string& preparedName(const std::string& sql, const std::string& signature, int count,
                                     const unsigned int* types);
+    // Before a statement: a connection known to be gone is made again first (kServerUnreachable
+    // when it cannot be), and whether a transaction was open is noted.
+    void ensureConnected();
+    // Raises the error of a failed call: for a connection that went away, after one try to make
+    // it again (kConnectionLost or kServerUnreachable); otherwise the statement's own error.
+    void check(const PGresult* result, std::string_view statement);
+    [[noreturn]] void connectionWentAway(const PGresult* result);
+    void applyStatementTimeout();
+    bool lostTransaction() const;
+    void forgetLostTransaction();
 
     PGconn* conn_;
     bool owned_;
@@ -128,6 +163,15 @@ private:
     std::unordered_map<std::string, Prepared> prepared_; // by text and parameter types
     std::list<std::string> ages_;                        // most recently used first
     std::size_t capacity_ = 512;
+    std::function<void()> sessionSetup_;
+    int statementTimeout_ = -1;
+    // The session needs making again (the connection went away, or its setup failed).
+    bool broken_ = false;
+    bool reconnecting_ = false;
+    // A transaction was open when its statement started / when the connection went away: its work
+    // is gone, and its COMMIT must not pass for a stored one.
+    bool transactionOpen_ = false;
+    bool transactionLost_ = false;
 };
 
 } // namespace tavro::data

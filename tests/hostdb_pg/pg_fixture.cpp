@@ -49,7 +49,13 @@ public:
         return server;
     }
 
-    PGconn* maintenance() { return maintenance_; }
+    // A restart of the server (which some tests make) ends the connection: it is made again.
+    PGconn* maintenance() {
+        PQclear(PQexec(maintenance_, ""));
+        if (PQstatus(maintenance_) != CONNECTION_OK)
+            PQreset(maintenance_);
+        return maintenance_;
+    }
 
     const std::string& templateName() {
         std::call_once(templateOnce_, [this] {
