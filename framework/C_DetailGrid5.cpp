@@ -99,6 +99,20 @@ TF_DetailGrid5::TF_DetailGrid5(ui::FormOwner* owner) : ui::TForm(owner) {
                     {QStringLiteral("&Adiciona"), QStringLiteral("&Añade"), QStringLiteral("&Adds")});
     lang.addCaption(QStringLiteral("Exclui1"),
                     {QStringLiteral("&Exclui"), QStringLiteral("&Borra"), QStringLiteral("&Delete")});
+    const TranslatedText grava{QStringLiteral("&Grava"), QStringLiteral("&Graba"), QStringLiteral("&Save")};
+    lang.addCaption(QStringLiteral("B_Grava"), grava);
+    lang.addCaption(QStringLiteral("Grava1"), grava);
+    lang.addCaption(QStringLiteral("Modifica1"),
+                    {QStringLiteral("&Modifica"), QStringLiteral("&Modifica"), QStringLiteral("&Modify")});
+    lang.addHint(QStringLiteral("B_Novo"), {QStringLiteral("Gravar e inserir um registro"),
+                                            QStringLiteral("Grabar e insertar un registro"),
+                                            QStringLiteral("Save and insert a record")});
+    lang.addHint(QStringLiteral("B_Grava"),
+                 {QStringLiteral("Gravar e fechar a tela"), QStringLiteral("Grabar y cerrar la pantalla"),
+                  QStringLiteral("Save and close the screen")});
+    lang.addHint(QStringLiteral("B_Sair"),
+                 {QStringLiteral("Fechar a janela"), QStringLiteral("Cerrar la ventana"),
+                  QStringLiteral("Close the window")});
     lang.addString(QStringLiteral("IDS_0"),
                    {QStringLiteral("Deseja excluir registro?"), QStringLiteral("Desea borrar el registro?"),
                     QStringLiteral("Do you delete record?")});

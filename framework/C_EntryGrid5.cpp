@@ -189,7 +189,39 @@ TF_EntryGrid5::TF_EntryGrid5(ui::FormOwner* owner) : ui::TForm(owner) {
             {QStringLiteral("&Imprime"), QStringLiteral("&Imprime"), QStringLiteral("&Print")});
     caption(QStringLiteral("B_Sair"), QStringLiteral("Sair1"),
             {QStringLiteral("&Sair"), QStringLiteral("&Salir"), QStringLiteral("E&xit")});
-    caption(QStringLiteral("B_Pesquisa_Principal"), {}, {QStringLiteral("&Pesquisa"), QString(), QString()});
+    caption(QStringLiteral("B_Pesquisa_Principal"), {},
+            {QStringLiteral("&Pesquisa"), QStringLiteral("Bús&queda"), QStringLiteral("Sea&rch")});
+    const struct {
+        const char* button;
+        TranslatedText hint;
+    } hints[] = {
+        {"B_Novo",
+         {QStringLiteral("Cria um novo registro"), QStringLiteral("Crea un nuevo registro"),
+          QStringLiteral("Create a new record")}},
+        {"B_Altera",
+         {QStringLiteral("Altera o registro corrente"), QStringLiteral("Modifica el registro actual"),
+          QStringLiteral("Edit the current record")}},
+        {"B_Exclui",
+         {QStringLiteral("Exclui o registro corrente"), QStringLiteral("Borra el registro actual"),
+          QStringLiteral("Delete the current record")}},
+        {"B_Localiza",
+         {QStringLiteral("Localiza um registro"), QStringLiteral("Busca un registro"),
+          QStringLiteral("Find a record")}},
+        {"B_Pesquisa_Principal",
+         {QStringLiteral("Localiza um registro"), QStringLiteral("Busca un registro"),
+          QStringLiteral("Find a record")}},
+        {"B_Filtro",
+         {QStringLiteral("Filtra os dados"), QStringLiteral("Filtra los datos"),
+          QStringLiteral("Filter the data")}},
+        {"B_Print",
+         {QStringLiteral("Imprime relatório de conferência"),
+          QStringLiteral("Imprime el informe de conferencia"), QStringLiteral("Print the check report")}},
+        {"B_Sair",
+         {QStringLiteral("Fechar a janela"), QStringLiteral("Cerrar la ventana"),
+          QStringLiteral("Close the window")}},
+    };
+    for (const auto& h : hints)
+        siLang_F_EntryGrid5->addHint(QString::fromLatin1(h.button), h.hint);
     siLang_F_EntryGrid5->addString(
         QStringLiteral("IDS_0"),
         {QStringLiteral("Listagem "), QStringLiteral("Listado"), QStringLiteral("Report")});

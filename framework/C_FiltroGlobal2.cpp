@@ -3,6 +3,7 @@
 #include "C_EntryGrid5.h"
 #include "DBCtrlGrid.h"
 #include "db_controls.h"
+#include "si_lang.h"
 #include "ui_handlers.h"
 
 #include <QEvent>
@@ -17,6 +18,9 @@ using data::TQuery;
 using ui::connectHandler;
 
 namespace {
+QString texto(const i18n::TranslatedText& text) {
+    return i18n::ModuleText(text);
+}
 const QString kWhereMarker = QStringLiteral("/* Clausula WHERE */");
 const QString kOrderMarker = QStringLiteral("/* Clausula ORDER BY */");
 constexpr int kLeft = 4; // left edge of the title
@@ -68,6 +72,27 @@ const QStringList& OperadoresFiltro() {
         QStringLiteral("INICIADO"), QStringLiteral("MAIOR"),       QStringLiteral("MAIOR IGUAL"),
         QStringLiteral("MENOR"),    QStringLiteral("MENOR IGUAL"), QStringLiteral("NULO")};
     return words;
+}
+
+QStringList NomesOperadoresFiltro() {
+    const i18n::TranslatedText nomes[] = {
+        {QStringLiteral("CONTENDO"), QStringLiteral("CONTIENE"), QStringLiteral("CONTAINS")},
+        {QStringLiteral("DENTRO"), QStringLiteral("DENTRO DE"), QStringLiteral("IN")},
+        {QStringLiteral("DIFERENTE"), QStringLiteral("DISTINTO"), QStringLiteral("NOT EQUAL")},
+        {QStringLiteral("ENTRE"), QStringLiteral("ENTRE"), QStringLiteral("BETWEEN")},
+        {QStringLiteral("FINALIZADO"), QStringLiteral("TERMINA EN"), QStringLiteral("ENDS WITH")},
+        {QStringLiteral("IGUAL"), QStringLiteral("IGUAL"), QStringLiteral("EQUAL")},
+        {QStringLiteral("INICIADO"), QStringLiteral("EMPIEZA POR"), QStringLiteral("STARTS WITH")},
+        {QStringLiteral("MAIOR"), QStringLiteral("MAYOR"), QStringLiteral("GREATER")},
+        {QStringLiteral("MAIOR IGUAL"), QStringLiteral("MAYOR O IGUAL"), QStringLiteral("GREATER OR EQUAL")},
+        {QStringLiteral("MENOR"), QStringLiteral("MENOR"), QStringLiteral("LESS")},
+        {QStringLiteral("MENOR IGUAL"), QStringLiteral("MENOR O IGUAL"), QStringLiteral("LESS OR EQUAL")},
+        {QStringLiteral("NULO"), QStringLiteral("NULO"), QStringLiteral("NULL")},
+    };
+    QStringList out;
+    for (const auto& nome : nomes)
+        out << i18n::ModuleText(nome);
+    return out;
 }
 
 std::optional<QString> LiteralFiltro(TFieldType type, const QString& value) {
@@ -159,7 +184,7 @@ std::optional<QString> CondicaoFiltro(const TCriterio& criterio, bool primeiro, 
 
 TF_FiltroGlobal2::TF_FiltroGlobal2(ui::FormOwner* owner) : ui::TForm(owner) {
     setObjectName(QStringLiteral("F_FiltroGlobal2"));
-    setCaption(QStringLiteral("Filtro"));
+    setCaption(texto({QStringLiteral("Filtro"), QStringLiteral("Filtro"), QStringLiteral("Filter")}));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     resize(602, 309);
@@ -168,8 +193,10 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(ui::FormOwner* owner) : ui::TForm(owner) {
     layout->setSpacing(0);
     Panel_ToolBar = new TToolBarPanel(this);
     B_OK1 = Panel_ToolBar->AddButton(QStringLiteral("B_OK1"), QStringLiteral("&OK"), QString(), 76);
-    B_Cancela1 =
-        Panel_ToolBar->AddButton(QStringLiteral("B_Cancela1"), QStringLiteral("&Cancela"), QString(), 76);
+    B_Cancela1 = Panel_ToolBar->AddButton(
+        QStringLiteral("B_Cancela1"),
+        texto({QStringLiteral("&Cancela"), QStringLiteral("&Cancela"), QStringLiteral("&Cancel")}), QString(),
+        76);
 
     // --- data
     Upd_Criterio = new data::TUpdateSQL(this);
@@ -185,11 +212,14 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(ui::FormOwner* owner) : ui::TForm(owner) {
     QryTeste->setObjectName(QStringLiteral("QryTeste"));
     QryTeste->DatabaseName = QStringLiteral("Data_Base");
 
+    const QString criterio =
+        texto({QStringLiteral("Critério de Seleção"), QStringLiteral("Criterio de Selección"),
+               QStringLiteral("Selection Criteria")});
     // --- header: title, navigator, column captions
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("Panel_Header"));
     header->setFixedHeight(40);
-    lblTitulo = new QLabel(QStringLiteral("Critério de Seleção"), header);
+    lblTitulo = new QLabel(criterio, header);
     lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
     QFont big = lblTitulo->font();
     big.setBold(true);
@@ -199,13 +229,15 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(ui::FormOwner* owner) : ui::TForm(owner) {
     DBNavigator1Insert = new QToolButton(header);
     DBNavigator1Insert->setObjectName(QStringLiteral("DBNavigator1Insert"));
     DBNavigator1Insert->setText(QStringLiteral("+"));
-    DBNavigator1Insert->setToolTip(QStringLiteral("Inserir"));
-    DBNavigator1Insert->setAccessibleName(QStringLiteral("Inserir"));
+    DBNavigator1Insert->setToolTip(
+        texto({QStringLiteral("Inserir"), QStringLiteral("Insertar"), QStringLiteral("Insert")}));
+    DBNavigator1Insert->setAccessibleName(DBNavigator1Insert->toolTip());
     DBNavigator1Delete = new QToolButton(header);
     DBNavigator1Delete->setObjectName(QStringLiteral("DBNavigator1Delete"));
     DBNavigator1Delete->setText(QStringLiteral("-"));
-    DBNavigator1Delete->setToolTip(QStringLiteral("Excluir"));
-    DBNavigator1Delete->setAccessibleName(QStringLiteral("Excluir"));
+    DBNavigator1Delete->setToolTip(
+        texto({QStringLiteral("Excluir"), QStringLiteral("Borrar"), QStringLiteral("Delete")}));
+    DBNavigator1Delete->setAccessibleName(DBNavigator1Delete->toolTip());
     DBNavigator1Insert->setGeometry(602 - 2 * 25 - 8, 2, 25, 22);
     DBNavigator1Delete->setGeometry(602 - 25 - 8, 2, 25, 22);
     layout->addWidget(header);
@@ -213,7 +245,7 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(ui::FormOwner* owner) : ui::TForm(owner) {
     // --- the criterion rows, eight in view, each edited in place
     DBCtrlGrid1 = new TDBCtrlGrid(this);
     DBCtrlGrid1->setObjectName(QStringLiteral("DBCtrlGrid1"));
-    DBCtrlGrid1->setAccessibleName(QStringLiteral("Critério de Seleção"));
+    DBCtrlGrid1->setAccessibleName(criterio);
     DBCtrlGrid1->SetRowCount(8);
     DBCtrlGrid1->SetRowHeight(29);
     const auto bold = [](QWidget* w) {
@@ -229,7 +261,9 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(ui::FormOwner* owner) : ui::TForm(owner) {
     DBComboBox3 = new ui::TDBComboBox(DBCtrlGrid1);
     DBComboBox3->setObjectName(QStringLiteral("DBComboBox3"));
     DBComboBox3->setFixedWidth(48);
-    DBComboBox3->SetItems({QStringLiteral("E"), QStringLiteral("OU")});
+    DBComboBox3->SetItems({QStringLiteral("E"), QStringLiteral("OU")},
+                          {texto({QStringLiteral("E"), QStringLiteral("Y"), QStringLiteral("AND")}),
+                           texto({QStringLiteral("OU"), QStringLiteral("O"), QStringLiteral("OR")})});
     DBComboBox1 = new ui::TDBComboBox(DBCtrlGrid1);
     DBComboBox1->setObjectName(QStringLiteral("DBComboBox1"));
     DBComboBox1->setFixedWidth(192);
@@ -237,7 +271,7 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(ui::FormOwner* owner) : ui::TForm(owner) {
     DBComboBox2->setObjectName(QStringLiteral("DBComboBox2"));
     DBComboBox2->setFixedWidth(105);
     DBComboBox2->Sorted = true;
-    DBComboBox2->SetItems(OperadoresFiltro());
+    DBComboBox2->SetItems(OperadoresFiltro(), NomesOperadoresFiltro());
     DBEdit1 = new ui::TDBEdit(DBCtrlGrid1);
     DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
     DBEdit1->setFixedWidth(114);
@@ -258,11 +292,16 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(ui::FormOwner* owner) : ui::TForm(owner) {
     DBComboBox2->SetDataSource(DS_Criterio, QStringLiteral("OPERADOR"));
     DBEdit1->SetDataSource(DS_Criterio, QStringLiteral("VALOR1"));
     DBEdit2->SetDataSource(DS_Criterio, QStringLiteral("VALOR2"));
-    DBCtrlGrid1->AddControl(DBComboBox3, QStringLiteral("Conector"));
-    DBCtrlGrid1->AddControl(DBComboBox1, QStringLiteral("Campo"));
-    DBCtrlGrid1->AddControl(DBComboBox2, QStringLiteral("Operador"));
-    DBCtrlGrid1->AddControl(DBEdit1, QStringLiteral("Valor"));
-    DBCtrlGrid1->AddControl(DBEdit2, QStringLiteral("Segundo valor"));
+    DBCtrlGrid1->AddControl(DBComboBox3, texto({QStringLiteral("Conector"), QStringLiteral("Conector"),
+                                                QStringLiteral("Connector")}));
+    DBCtrlGrid1->AddControl(
+        DBComboBox1, texto({QStringLiteral("Campo"), QStringLiteral("Campo"), QStringLiteral("Field")}));
+    DBCtrlGrid1->AddControl(DBComboBox2, texto({QStringLiteral("Operador"), QStringLiteral("Operador"),
+                                                QStringLiteral("Operator")}));
+    DBCtrlGrid1->AddControl(
+        DBEdit1, texto({QStringLiteral("Valor"), QStringLiteral("Valor"), QStringLiteral("Value")}));
+    DBCtrlGrid1->AddControl(DBEdit2, texto({QStringLiteral("Segundo valor"), QStringLiteral("Segundo valor"),
+                                            QStringLiteral("Second value")}));
     DBCtrlGrid1->SetDataSource(DS_Criterio);
     auto* rows = new QHBoxLayout;
     rows->setContentsMargins(0, 0, 0, 0);
@@ -271,11 +310,15 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(ui::FormOwner* owner) : ui::TForm(owner) {
     layout->addLayout(rows, 1);
 
     // The captions stand above their columns.
-    lblCampo = new QLabel(QStringLiteral("Campo"), header);
+    lblCampo = new QLabel(
+        texto({QStringLiteral("Ca&mpo"), QStringLiteral("Ca&mpo"), QStringLiteral("&Field")}), header);
     lblCampo->setObjectName(QStringLiteral("lblCampo"));
-    lblOperador = new QLabel(QStringLiteral("Operador"), header);
+    lblOperador = new QLabel(
+        texto({QStringLiteral("O&perador"), QStringLiteral("O&perador"), QStringLiteral("O&perator")}),
+        header);
     lblOperador->setObjectName(QStringLiteral("lblOperador"));
-    lblValor = new QLabel(QStringLiteral("Valor"), header);
+    lblValor = new QLabel(
+        texto({QStringLiteral("&Valor"), QStringLiteral("&Valor"), QStringLiteral("&Value")}), header);
     lblValor->setObjectName(QStringLiteral("lblValor"));
     lblCampo->setBuddy(DBComboBox1);
     lblOperador->setBuddy(DBComboBox2);
@@ -440,8 +483,10 @@ void TF_FiltroGlobal2::Filtro(TQuery& MTable) {
     try {
         valid = EscreveCondicoes(MTable, S);
     } catch (const EDataInvalida&) {
-        ui::MessageDlg(QStringLiteral("Data Inválida!\n\rFormato válido : DD/MM/AAAA"), ui::mtError,
-                       ui::TMsgDlgButtons{ui::mbOK});
+        ui::MessageDlg(texto({QStringLiteral("Data Inválida!\n\rFormato válido : DD/MM/AAAA"),
+                              QStringLiteral("¡Fecha Inválida!\n\rFormato válido : DD/MM/AAAA"),
+                              QStringLiteral("Invalid Date!\n\rValid format : DD/MM/YYYY")}),
+                       ui::mtError, ui::TMsgDlgButtons{ui::mbOK});
         clear();
         return;
     }
@@ -457,8 +502,10 @@ void TF_FiltroGlobal2::Filtro(TQuery& MTable) {
         OK = true;
     } else {
         clear();
-        ui::MessageDlg(QStringLiteral("Erro no Critério de Seleção!"), ui::mtError,
-                       ui::TMsgDlgButtons{ui::mbOK});
+        ui::MessageDlg(texto({QStringLiteral("Erro no Critério de Seleção!"),
+                              QStringLiteral("¡Error en el Criterio de Selección!"),
+                              QStringLiteral("Error in the Selection Criteria!")}),
+                       ui::mtError, ui::TMsgDlgButtons{ui::mbOK});
     }
 }
 

@@ -57,6 +57,8 @@ public:
 
 // The operator words, in the order the operator list shows them.
 const QStringList& OperadoresFiltro();
+// What the operators show, in the same order, in the module's language.
+QStringList NomesOperadoresFiltro();
 // A value as an SQL literal of a field of that type: nullopt when it is not one (raises
 // EDataInvalida for a date field and a value that is no date).
 std::optional<QString> LiteralFiltro(data::TFieldType type, const QString& value);

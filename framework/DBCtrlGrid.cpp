@@ -4,6 +4,7 @@
 #include "TDataSource.h"
 #include "TField.h"
 #include "db_controls.h"
+#include "si_lang.h"
 #include "ui_handlers.h"
 
 #include <QApplication>
@@ -39,7 +40,8 @@ TDBCtrlGrid::TDBCtrlGrid(QWidget* parent) : QWidget(parent) {
     viewport_->setPalette(p);
     scrollBar_ = new QScrollBar(Qt::Vertical, this);
     scrollBar_->setObjectName(QStringLiteral("ScrollBar"));
-    scrollBar_->setAccessibleName(QStringLiteral("Linhas"));
+    scrollBar_->setAccessibleName(
+        i18n::ModuleText({QStringLiteral("Linhas"), QStringLiteral("Filas"), QStringLiteral("Rows")}));
     scrollBar_->setFocusPolicy(Qt::NoFocus);
     ui::connectHandler(scrollBar_, &QScrollBar::valueChanged, this, [this](int top) { scrolled(top); });
     rebuildRows();
@@ -280,13 +282,14 @@ void TDBCtrlGrid::showCopy(QWidget* copy, const Column& column, const QString& v
         const auto* editor = static_cast<const QComboBox*>(column.editor);
         bool same = combo->count() == editor->count();
         for (int i = 0; same && i < editor->count(); ++i)
-            same = combo->itemText(i) == editor->itemText(i);
+            same = combo->itemText(i) == editor->itemText(i) && combo->itemData(i) == editor->itemData(i);
         if (!same) {
             combo->clear();
             for (int i = 0; i < editor->count(); ++i)
-                combo->addItem(editor->itemText(i));
+                combo->addItem(editor->itemText(i), editor->itemData(i));
         }
-        combo->setCurrentIndex(combo->findText(value));
+        // The field holds the item's value; the copy shows its caption.
+        combo->setCurrentIndex(combo->findData(value));
     } else {
         auto* edit = static_cast<QLineEdit*>(copy);
         edit->setText(value);

@@ -13,7 +13,9 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace tavro::ui {
 
@@ -293,12 +295,20 @@ void TDBComboBox::SetDataSource(data::TDataSource* source, const QString& fieldN
 }
 
 void TDBComboBox::SetItems(const QStringList& items) {
-    QStringList list = items;
+    SetItems(items, {});
+}
+
+void TDBComboBox::SetItems(const QStringList& values, const QStringList& captions) {
+    std::vector<std::pair<QString, QString>> items; // caption, value
+    for (qsizetype i = 0; i < values.size(); ++i)
+        items.emplace_back(i < captions.size() ? captions[i] : values[i], values[i]);
     if (Sorted)
-        list.sort();
+        std::stable_sort(items.begin(), items.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
     showing_ = true;
     clear();
-    addItems(list);
+    for (const auto& [caption, value] : items)
+        addItem(caption, value);
     showing_ = false;
     showField();
 }
@@ -317,7 +327,7 @@ void TDBComboBox::showField() {
         return;
     showing_ = true;
     TField* field = link_.Field();
-    setCurrentIndex(field ? findText(field->AsString().trimmed()) : -1);
+    setCurrentIndex(field ? findData(field->AsString().trimmed()) : -1);
     showing_ = false;
     applyReadOnly();
 }
@@ -330,7 +340,7 @@ void TDBComboBox::chosen(int index) {
             showField();
             return;
         }
-        link_.Field()->SetAsString(index < 0 ? QString() : itemText(index));
+        link_.Field()->SetAsString(index < 0 ? QString() : itemData(index).toString());
     } catch (...) {
         showField();
         throw;

@@ -124,13 +124,16 @@ public:
     void SetDataSource(data::TDataSource* source, const QString& fieldName);
     data::TDataSource* DataSource() const { return link_.DataSource(); }
     QString DataField() const { return link_.FieldName; }
-    // Items kept in alphabetical order.
+    // Items kept in alphabetical order (of what they show).
     bool Sorted = false;
     void SetItems(const QStringList& items);
+    // Items that show a caption (in the user's language) and stand for a value: the field holds the
+    // value. Without captions, or with fewer than values, an item shows its value.
+    void SetItems(const QStringList& values, const QStringList& captions);
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool readOnly);
-    // The item shown, the empty text when none is.
-    QString Text() const { return currentIndex() < 0 ? QString() : currentText(); }
+    // The value of the item shown, the empty text when none is.
+    QString Text() const { return currentIndex() < 0 ? QString() : currentData().toString(); }
 
     // After the user chose another item (the field already holds it).
     std::function<void()> OnChange;
