@@ -4,6 +4,7 @@
 #include "grid_db_grid.h"
 #include "search_sql.h"
 #include "search_widgets.h"
+#include "si_lang.h"
 #include "ui_cursor.h"
 #include "ui_handlers.h"
 
@@ -138,6 +139,7 @@ QString TF_PesquisaGlobal::ValorWordSearch() const {
 
 void TF_PesquisaGlobal::FormShow() {
     ui::TForm::FormShow();
+    widgets::Traduz(this);
     Pesquisar1->setEnabled(WordSearch);
     Word_Search->clear();
     if (WordSearch) {
@@ -271,7 +273,10 @@ void TF_PesquisaGlobal::OrdenaGrid(ui::TDBGrid* grid, ui::TDBGridColumn* column)
     } catch (const ui::EAbort&) {
         throw;
     } catch (...) {
-        ui::MessageDlg(QStringLiteral("Erro no filtro!"), ui::mtError, {ui::mbOK});
+        ui::MessageDlg(
+            i18n::ModuleText({QStringLiteral("Erro no filtro!"), QStringLiteral("¡Error en el filtro!"),
+                              QStringLiteral("Error in the filter!")}),
+            ui::mtError, {ui::mbOK});
         query->SQL.SetText(T);
         restoreParams();
         query->Close();

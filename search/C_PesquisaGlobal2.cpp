@@ -69,6 +69,7 @@ data::Variant TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int 
 
 void TF_PesquisaGlobal2::FormShow() {
     TPesquisaPalavraBase::FormShow();
+    widgets::Traduz(this);
     if (ui::CanFocus(Word_Search))
         Word_Search->setFocus();
 }

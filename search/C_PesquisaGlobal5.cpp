@@ -63,6 +63,7 @@ data::Variant TF_PesquisaGlobal5::Open(const QString& SQL, int ResultField, int 
 
 void TF_PesquisaGlobal5::FormShow() {
     TPesquisaPalavraBase::FormShow();
+    widgets::Traduz(this);
     if (Tag == 1) {
         Word_Search->setFocus();
         widgets::SelecionaTexto(Word_Search);

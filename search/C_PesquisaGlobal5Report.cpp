@@ -88,11 +88,11 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(ui::FormOwner* owner) : ui::T
     pnlAtivo->setObjectName(QStringLiteral("pnlAtivo"));
     auto* ativo = new QHBoxLayout(pnlAtivo);
     ativo->setContentsMargins(4, 0, 4, 0);
-    chkAtivos = new QCheckBox(QStringLiteral("Ativos"), pnlAtivo);
+    chkAtivos = new QCheckBox(QStringLiteral("&Ativos"), pnlAtivo);
     chkAtivos->setObjectName(QStringLiteral("chkAtivos"));
     chkAtivos->setAccessibleName(QStringLiteral("Ativos"));
     chkAtivos->setChecked(true);
-    chkInativos = new QCheckBox(QStringLiteral("Inativos"), pnlAtivo);
+    chkInativos = new QCheckBox(QStringLiteral("Inati&vos"), pnlAtivo);
     chkInativos->setObjectName(QStringLiteral("chkInativos"));
     chkInativos->setAccessibleName(QStringLiteral("Inativos"));
     ativo->addWidget(chkAtivos);
@@ -316,6 +316,7 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Resultado() {
 
 void TF_PesquisaGlobal5Report::FormShow() {
     ui::TForm::FormShow();
+    widgets::Traduz(this);
     Word_Search->setFocus();
     widgets::SelecionaTexto(Word_Search);
     chkInativos->setChecked(false);
@@ -374,7 +375,7 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick() {
         return;
     }
     const QString coluna = ComboBox1->currentText();
-    const QString operador = ComboBox2->currentText();
+    const QString operador = ComboBox2->currentData().toString();
     const TModoLetra modo = ModoLetra();
     ValidaValor(Query->Active() ? Query->FindField(coluna) : nullptr, coluna, operador, modo,
                 Word_Search->text());

@@ -149,7 +149,7 @@ data::Variant TPesquisaPalavraBase::Resultado(int modalResult, int resultField) 
 void TPesquisaPalavraBase::ExecutaPesquisa() {
     ui::ScreenCursor wait(ui::crSQLWait);
     const QString coluna = ComboBox1->currentText();
-    const QString operador = ComboBox2->currentText();
+    const QString operador = ComboBox2->currentData().toString();
     const TModoLetra modo = ModoLetra();
     // Checked against the result that is open: a number or date column compared as it is takes only
     // a number or a date.

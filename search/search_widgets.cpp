@@ -3,13 +3,16 @@
 #include "grid_db_grid.h"
 #include "grid_model.h"
 #include "search_sql.h"
+#include "si_lang.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,6 +68,112 @@ void AjustaColunasAoAbrir(ui::TDBGrid* grid) {
                 grid->Columns(column).Width = width;
         });
     });
+}
+
+namespace {
+
+// The dialogs' own texts in Spanish and English, by their Portuguese text.
+struct Traducao {
+    const char* pt;
+    const char* es;
+    const char* en;
+};
+const Traducao kTraducoes[] = {
+    {"Pesquisa ", "Búsqueda ", "Search "},
+    {"&OK", "&OK", "&OK"},
+    {"Confirma a escolha", "Confirma la elección", "Confirm the choice"},
+    {"&Cancela", "&Cancela", "&Cancel"},
+    {"Cancela", "Cancela", "Cancel"},
+    {"Cancela a pesquisa", "Cancela la búsqueda", "Cancel the search"},
+    {"Modo de Pesquisa:", "Modo de Búsqueda:", "Search Mode:"},
+    {"Conteúdo", "Contenido", "Contents"},
+    {"Considera o conteúdo do campo para executar a pesquisa", "Busca en todo el contenido del campo",
+     "Searches the whole contents of the field"},
+    {"Iniciado por", "Empieza por", "Starts with"},
+    {"Considera o início do campo para executar a pesquisa", "Busca en el inicio del campo",
+     "Searches the start of the field"},
+    {"Finalizado por", "Termina en", "Ends with"},
+    {"Considera o final do campo para executar a pesquisa", "Busca en el final del campo",
+     "Searches the end of the field"},
+    {"&Texto:", "&Texto:", "&Text:"},
+    {"&Pesquisar", "&Buscar", "&Search"},
+    {"Pesquisar", "Buscar", "Search"},
+    {"Lista", "Lista", "List"},
+    {"&Localizar", "&Localizar", "&Find"},
+    {"Localizar", "Localizar", "Find"},
+    {"Localiza um registro", "Busca un registro", "Find a record"},
+    {"Contendo", "Contiene", "Contains"},
+    {"Iniciado", "Empieza", "Starts"},
+    {"Finalizado", "Termina", "Ends"},
+    {"Col&una:", "Col&umna:", "Col&umn:"},
+    {"Op&erador:", "Op&erador:", "O&perator:"},
+    {"Letras", "Letras", "Letter case"},
+    {"&Maiúsculas", "&Mayúsculas", "Upper c&ase"},
+    {"Mi&núsculas", "Mi&núsculas", "&Lower case"},
+    {"&Idêntico", "&Idéntico", "&Exact"},
+    {"&Ativos", "&Activos", "&Active"},
+    {"Inati&vos", "Inacti&vos", "Inacti&ve"},
+    {"Ativos", "Activos", "Active"},
+    {"Inativos", "Inactivos", "Inactive"},
+    {"Selecionar Todos", "Seleccionar Todos", "Select All"},
+    {"Desmarcar Todos", "Desmarcar Todos", "Clear All"},
+    {"Inverter Seleção", "Invertir Selección", "Invert Selection"},
+};
+
+// The text in the module's language of a Portuguese text of the dialogs; the text itself when the
+// dialogs do not have it (a column's name, a caption the caller gave).
+QString traduzido(const QString& pt) {
+    static const QHash<QString, const Traducao*> porTexto = [] {
+        QHash<QString, const Traducao*> h;
+        for (const Traducao& t : kTraducoes)
+            h.insert(QString::fromUtf8(t.pt), &t);
+        return h;
+    }();
+    const Traducao* t = porTexto.value(pt);
+    if (!t)
+        return pt;
+    return i18n::ModuleText({pt, QString::fromUtf8(t->es), QString::fromUtf8(t->en)});
+}
+
+// Sets a text property from the Portuguese text kept the first time (the form's design text).
+void traduzPropriedade(QObject* o, const char* property) {
+    const QByteArray kept = QByteArrayLiteral("pt_") + property;
+    QVariant pt = o->property(kept.constData());
+    if (!pt.isValid()) {
+        pt = o->property(property);
+        o->setProperty(kept.constData(), pt);
+    }
+    if (!pt.toString().isEmpty())
+        o->setProperty(property, traduzido(pt.toString()));
+}
+
+} // namespace
+
+void Traduz(QWidget* form) {
+    traduzPropriedade(form, "windowTitle");
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w))
+            traduzPropriedade(w, "text");
+        if (qobject_cast<QGroupBox*>(w))
+            traduzPropriedade(w, "title");
+        traduzPropriedade(w, "toolTip");
+        traduzPropriedade(w, "accessibleName");
+        if (auto* combo = qobject_cast<QComboBox*>(w))
+            // Items that stand for a Portuguese word (the operators) show it in the language.
+            for (int i = 0; i < combo->count(); ++i)
+                if (combo->itemData(i).typeId() == QMetaType::QString)
+                    combo->setItemText(i, traduzido(combo->itemData(i).toString()));
+    }
+    for (QAction* a : form->findChildren<QAction*>())
+        traduzPropriedade(a, "text");
+    // A labelled control is named by its label.
+    for (QLabel* l : form->findChildren<QLabel*>())
+        if (QWidget* buddy = l->buddy()) {
+            QString text = semAtalho(l->text());
+            if (text.endsWith(QLatin1Char(':')))
+                text.chop(1);
+            buddy->setAccessibleName(text);
+        }
 }
 
 QString semAtalho(const QString& caption) {
@@ -151,10 +260,12 @@ SearchPanel searchPanel(QWidget* parent, const QStringList& operadores) {
     p.layout->setContentsMargins(4, 4, 4, 4);
     p.ComboBox1 = new QComboBox(p.Panel1);
     p.ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    p.Label1 = label(p.Panel1, "Label1", QStringLiteral("C&oluna:"), p.ComboBox1);
+    p.Label1 = label(p.Panel1, "Label1", QStringLiteral("Col&una:"), p.ComboBox1);
     p.ComboBox2 = new QComboBox(p.Panel1);
     p.ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    p.ComboBox2->addItems(operadores);
+    // Each operator stands for its Portuguese word, whatever it shows.
+    for (const QString& operador : operadores)
+        p.ComboBox2->addItem(operador, operador);
     // The choosers take the width the dialog gives them: a long column name never widens the
     // dialog.
     for (QComboBox* combo : {p.ComboBox1, p.ComboBox2}) {

@@ -39,6 +39,10 @@ QRadioButton* radio(QWidget* parent, const char* name, const QString& caption);
 // A menu item with a shortcut that works anywhere in the form.
 QAction* menuItem(QWidget* form, QMenu* menu, const char* name, const QString& caption,
                   const QKeySequence& key);
+// Puts the dialog's own texts (captions, tool tips, accessible names, operator names, menu items)
+// in the module's language. The dialogs live as long as the module and the language is chosen
+// after they are made: they call it each time they are shown.
+void Traduz(QWidget* form);
 // The white tool bar at the top of a dialog, with its bottom line.
 QFrame* toolBar(QWidget* parent, QHBoxLayout*& layout);
 
