@@ -166,6 +166,13 @@ bool TDataSet::fetchOne() {
     return true;
 }
 
+std::shared_ptr<const std::vector<QVariant>> TDataSet::recordValues(int recNo) {
+    if (!Active() || !ensureRow(recNo - 1))
+        return {};
+    const RecordPtr& record = rows_[static_cast<std::size_t>(recNo - 1)];
+    return {record, &record->values};
+}
+
 void TDataSet::fetchAll() {
     while (fetchOne()) {
     }
@@ -402,7 +409,7 @@ void TDataSet::Edit() {
     call(BeforeEdit);
     Record& record = *rows_[current_];
     if (!record.saved && record.status != TUpdateStatus::usInserted)
-        record.saved = record.values;
+        record.saved = std::make_unique<std::vector<QVariant>>(record.values);
     editBackup_ = record.values;
     modified_ = false;
     setState(TDataSetState::dsEdit);

@@ -12,7 +12,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace tavro::data {
@@ -68,6 +67,10 @@ public:
     bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options = 0);
     // Rows read from the database since the dataset was opened.
     int fetchedRowCount() const { return fetched_; }
+    // The values of a record (1-based), read from the cursor up to it when need be, without moving
+    // to it or telling anyone: shared with the dataset, so that they follow the record's edits and
+    // outlive its removal. Null when there is no such record.
+    std::shared_ptr<const std::vector<QVariant>> recordValues(int recNo);
     bool allRowsFetched() const { return allFetched_; }
 
     // --- editing
@@ -138,7 +141,7 @@ private:
         std::vector<QVariant> values;
         // The values as read from the database, kept once the record is edited (until then they
         // are the current ones); an inserted record has none.
-        std::optional<std::vector<QVariant>> saved;
+        std::unique_ptr<std::vector<QVariant>> saved;
         const std::vector<QVariant>& originalValues() const {
             static const std::vector<QVariant> none;
             return status == TUpdateStatus::usInserted ? none : saved ? *saved : values;

@@ -42,71 +42,6 @@ QString fieldDisplayText(const TField& field, const QVariant& value, const QStri
     }
 }
 
-namespace {
-
-// The datasets a grid is reading now: the notices they send meanwhile (EnableControls tells every
-// data source of a data change) are no news to any grid on them.
-std::vector<const TDataSet*>& datasetsBeingRead() {
-    static std::vector<const TDataSet*> reading;
-    return reading;
-}
-
-bool beingRead(const TDataSet* dataSet) {
-    const auto& reading = datasetsBeingRead();
-    return dataSet && std::find(reading.begin(), reading.end(), dataSet) != reading.end();
-}
-
-// Moves through a dataset for reading: its scroll events are off and its controls are not told,
-// and on leaving the dataset is back on its record with its Bof/Eof flags.
-class ReadingMove {
-public:
-    ReadingMove(TDataSet& dataSet, bool& reading)
-        : ds_(dataSet), reading_(reading), home_(dataSet.RecNo()), bof_(dataSet.Bof()), eof_(dataSet.Eof()) {
-        reading_ = true;
-        datasetsBeingRead().push_back(&ds_);
-        beforeScroll_ = std::exchange(ds_.BeforeScroll, nullptr);
-        afterScroll_ = std::exchange(ds_.AfterScroll, nullptr);
-        ds_.DisableControls();
-    }
-    ~ReadingMove() {
-        try {
-            if (home_ > 0 && ds_.Active()) {
-                ds_.SetRecNo(home_);
-                if (eof_)
-                    ds_.MoveBy(1);
-                else if (bof_)
-                    ds_.MoveBy(-1);
-            }
-        } catch (...) {
-            // The record was read before; going back to it cannot fail on its own.
-        }
-        ds_.BeforeScroll = std::move(beforeScroll_);
-        ds_.AfterScroll = std::move(afterScroll_);
-        try {
-            ds_.EnableControls(); // tells the data sources of a data change, which the grids ignore
-        } catch (...) {
-            // A control's handler failed: reported, never thrown out of a destructor.
-            Application::HandleCurrentException();
-        }
-        auto& reading = datasetsBeingRead();
-        reading.erase(std::find(reading.begin(), reading.end(), &ds_));
-        reading_ = false;
-    }
-    ReadingMove(const ReadingMove&) = delete;
-    ReadingMove& operator=(const ReadingMove&) = delete;
-
-private:
-    TDataSet& ds_;
-    bool& reading_;
-    int home_;
-    bool bof_;
-    bool eof_;
-    data::TDataSetNotifyEvent beforeScroll_;
-    data::TDataSetNotifyEvent afterScroll_;
-};
-
-} // namespace
-
 TGridDataModel::TGridDataModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 TGridDataModel::~TGridDataModel() {
@@ -124,20 +59,14 @@ void TGridDataModel::setDataSource(data::TDataSource* source) {
     connections_.clear();
     source_ = source;
     if (source_) {
-        connections_.push_back(connect(source_, &data::TDataSource::activeChanged, this, [this] {
-            if (!ignoringNotices())
-                reload();
-        }));
+        connections_.push_back(
+            connect(source_, &data::TDataSource::activeChanged, this, [this] { reload(); }));
         connections_.push_back(connect(source_, &data::TDataSource::dataChanged, this, [this] {
-            if (ignoringNotices())
-                return;
             refreshCurrentRow();
             scheduleResync();
         }));
-        connections_.push_back(connect(source_, &data::TDataSource::recordChanged, this, [this] {
-            if (!ignoringNotices())
-                refreshCurrentRow();
-        }));
+        connections_.push_back(
+            connect(source_, &data::TDataSource::recordChanged, this, [this] { refreshCurrentRow(); }));
         connections_.push_back(connect(source_, &QObject::destroyed, this, [this] {
             source_ = nullptr;
             reload();
@@ -155,11 +84,7 @@ void TGridDataModel::setColumns(std::vector<Column> columns) {
 
 bool TGridDataModel::canRead() const {
     const TDataSet* ds = dataSet();
-    return ds && ds->Active() && ds->State() == TDataSetState::dsBrowse && !ignoringNotices();
-}
-
-bool TGridDataModel::ignoringNotices() const {
-    return reading_ || beingRead(dataSet());
+    return ds && ds->Active() && ds->State() == TDataSetState::dsBrowse;
 }
 
 int TGridDataModel::fieldIndex(const QString& fieldName) const {
@@ -171,33 +96,21 @@ std::vector<TGridDataModel::Row> TGridDataModel::readRows(int from, int count) {
     TDataSet* ds = dataSet();
     if (!canRead() || count <= 0)
         return result;
-    if (ds->RecNo() < 1) {
-        atEnd_ = true; // an empty result: nothing more to read
-        return result;
-    }
     std::exception_ptr error;
-    {
-        ReadingMove move(*ds, reading_);
-        try {
-            for (int i = 0; i < count; ++i) {
-                const int recNo = from + i + 1;
-                ds->SetRecNo(recNo);
-                if (ds->RecNo() != recNo) {
-                    atEnd_ = true;
-                    break;
-                }
-                Row row;
-                row.recNo = recNo;
-                row.values.resize(static_cast<size_t>(ds->FieldCount()));
-                for (int f = 0; f < ds->FieldCount(); ++f)
-                    row.values[static_cast<size_t>(f)] = ds->fieldValue(f);
-                result.push_back(std::move(row));
+    try {
+        for (int i = 0; i < count; ++i) {
+            const int recNo = from + i + 1;
+            Row row{recNo, ds->recordValues(recNo)};
+            if (!row.values) {
+                atEnd_ = true;
+                break;
             }
-        } catch (...) {
-            // A row that cannot be read ends the grid's reading; the rows before it stay.
-            error = std::current_exception();
-            atEnd_ = true;
+            result.push_back(std::move(row));
         }
+    } catch (...) {
+        // A row that cannot be read ends the grid's reading; the rows before it stay.
+        error = std::current_exception();
+        atEnd_ = true;
     }
     // Reading runs inside Qt's views and the dataset's notices: the error goes to the application.
     if (error)
@@ -245,7 +158,8 @@ void TGridDataModel::sortRows(std::vector<Row>& rows) const {
     const QCollator collator;
     const bool descending = sortOrder_ == Qt::DescendingOrder;
     const auto at = [f](const Row& r) {
-        return static_cast<size_t>(f) < r.values.size() ? r.values[static_cast<size_t>(f)] : QVariant();
+        return r.values && static_cast<size_t>(f) < r.values->size() ? (*r.values)[static_cast<size_t>(f)]
+                                                                     : QVariant();
     };
     std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
         const int c = compareValues(type, at(a), at(b), collator);
@@ -355,10 +269,8 @@ void TGridDataModel::refreshCurrentRow() {
     const int row = rowOfRecNo(ds->RecNo());
     if (!isLoaded(row))
         return;
-    auto& values = rows_[static_cast<size_t>(row)].values;
-    values.resize(static_cast<size_t>(ds->FieldCount()));
-    for (int f = 0; f < ds->FieldCount(); ++f)
-        values[static_cast<size_t>(f)] = ds->fieldValue(f);
+    // The row shows the record's own values; a record put in its place is taken.
+    rows_[static_cast<size_t>(row)].values = ds->recordValues(ds->RecNo());
     emit dataChanged(index(row, 0), index(row, std::max(0, columnCount() - 1)));
     emit rowsChanged();
 }
@@ -545,7 +457,7 @@ QVariant TGridDataModel::value(int row, const QString& fieldName) const {
     if (!isLoaded(row) || f < 0)
         return {};
     const auto& values = rows_[static_cast<size_t>(row)].values;
-    return f < static_cast<int>(values.size()) ? values[static_cast<size_t>(f)] : QVariant();
+    return values && f < static_cast<int>(values->size()) ? (*values)[static_cast<size_t>(f)] : QVariant();
 }
 
 QString TGridDataModel::displayText(int row, const QString& fieldName, const QString& displayFormat) const {

@@ -12,8 +12,8 @@
 // dataset is opened again. Row numbers of the model are then no record numbers of the dataset:
 // recNoOfRow and rowOfRecNo translate.
 //
-// Reading a row that is not the current one moves the dataset there and back without its scroll
-// events and keeps its Bof/Eof flags, so business handlers never see the grid's reading.
+// A row read holds its record's values as the dataset keeps them (no copy): reading never moves the
+// dataset, so business handlers never see the grid's reading.
 
 #include "TDataSource.h"
 
@@ -23,6 +23,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tavro::data {
@@ -112,9 +113,10 @@ signals:
     void dataSourceChanged();
 
 private:
+    // A row read: its record's values are the dataset's own, not a copy.
     struct Row {
         int recNo = 0; // of the dataset, 1-based
-        std::vector<QVariant> values;
+        std::shared_ptr<const std::vector<QVariant>> values;
     };
     int fieldIndex(const QString& fieldName) const;
     std::vector<Row> readRows(int from, int count);
@@ -127,7 +129,6 @@ private:
     void refreshCurrentRow();
     void scheduleResync();
     bool canRead() const;
-    bool ignoringNotices() const;
 
     data::TDataSource* source_ = nullptr;
     std::vector<Column> columns_;
@@ -140,7 +141,6 @@ private:
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     bool sorted_ = false;         // rows_ holds every row in the sort order
     std::vector<int> rowOfRecNo_; // when sorted_
-    bool reading_ = false;
     bool resyncPending_ = false;
     std::vector<QMetaObject::Connection> connections_;
 };
