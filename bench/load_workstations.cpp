@@ -4,8 +4,10 @@
 //   open the day's lot list ("Localiza"), open a lot's detail ("Altera"), mark or unmark a sample
 //   (a click in its "Amostra" cell, 70 % of the actions), change the weight limit ("Grava", 5 %),
 //   print the pending samples of an inconsistent lot ("Pendências", up to its preview, 5 %),
-// with a short think time between actions. Each workstation works on the day's open lots whose key
-// divided by N leaves its own number, so that what it is told was saved can be checked alone.
+// with a short think time between actions. Workstation i works for company 1 + i mod 3 (the plant
+// user may work for three) on the day's open lots of that company; it marks only pre-labels, and
+// changes the limit only of lots, whose key divided by N leaves i, so that what each is told was
+// saved can be checked on its own.
 //
 // It reports, per action, the count and the p50, p95 and p99 latency (ms) and the errors, and then
 // checks the database: every acknowledged mark and limit is stored with its stamps, no lot changed is
@@ -34,6 +36,7 @@
 #include "oracle_connection.h"
 #include "pg_db.h"
 #include "pg_hostdb.h"
+#include "security.h"
 #include "ui_application.h"
 #include "ui_testing.h"
 
@@ -144,8 +147,16 @@ struct Admin {
             if (value("select count(*) from tavro.usuario where usuario = '" + std::string(kUser) + "'") ==
                 "0")
                 hostdb::createUser(file.handle(), kUser, password, "Posto de trabalho", {}, {1, 2, 3});
-            else
-                oracle->execute("ALTER USER " + std::string(kUser) + " IDENTIFIED BY \"" + password + "\"");
+            else {
+                // The user's password digest replaced, as createUser keeps it.
+                const hostdb::PasswordDigest digest = hostdb::digestPassword(password);
+                data::Statement update(file.handle(), "UPDATE \"SYS.DBA_USERS\" SET PASSWORD_HASH = ?, "
+                                                      "PASSWORD_SALT = ? WHERE USERNAME = ?");
+                update.bind(1, digest.hash);
+                update.bind(2, digest.salt);
+                update.bind(3, std::string(kUser));
+                update.step();
+            }
         }
     }
 
@@ -179,7 +190,9 @@ struct Workstation {
     QRandomGenerator random;
     QTextStream* out = nullptr;
     lots::TF_SeparacaoLotes* list = nullptr;
-    std::vector<double> lots;         // the day's open lots of this workstation
+    int company = 1;
+    std::vector<double> lots;         // the day's open lots of its company
+    std::vector<double> ownLots;      // those whose limit this workstation alone changes
     std::vector<double> inconsistent; // the day's inconsistent lots (for the pending samples)
     int errors = 0;
 
@@ -259,7 +272,12 @@ struct Workstation {
     // (none when the detail closed saved, or time is up).
     const char* inDetail(const char* first) {
         const char* leaving = nullptr;
-        if (lots.empty() || !locate(lots[random.bounded(quint32(lots.size()))]))
+        // A limit is changed on a lot of its own; marks on any lot of the day.
+        const bool changing = std::string(first) == "limit" && !ownLots.empty();
+        const std::vector<double>& from = changing ? ownLots : lots;
+        if (std::string(first) == "limit" && !changing)
+            first = "mark";
+        if (from.empty() || !locate(from[random.bounded(quint32(from.size()))]))
             return leaving;
         QElapsedTimer opening;
         opening.start();
@@ -274,6 +292,9 @@ struct Workstation {
             while (timeLeft()) {
                 if (std::string(action) == "mark") {
                     mark(detail);
+                } else if (std::string(action) == "limit" && !mine(detail)) {
+                    leaving = action;
+                    break;
                 } else if (std::string(action) == "limit") {
                     limit(detail);
                     if (detail->ModalResult() != ui::mrNone)
@@ -303,14 +324,18 @@ struct Workstation {
         const int count = labels.RecordCount();
         if (count == 0)
             return;
-        // A pre-label that is not an automatic sample (those stay marked).
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            labels.SetRecNo(1 + int(random.bounded(quint32(count))));
-            if (labels.FieldByName(QStringLiteral("AMOSTRA_AUTOMATICA")).AsInteger() != 1)
-                break;
+        // One of this workstation's pre-labels (key divided by N leaves its number) that is no
+        // automatic sample (those stay marked).
+        std::vector<int> candidates;
+        for (int recNo = 1; recNo <= count; ++recNo) {
+            labels.SetRecNo(recNo);
+            if (labels.FieldByName(QStringLiteral("AMOSTRA_AUTOMATICA")).AsInteger() != 1 &&
+                std::llround(labels.FieldByName(QStringLiteral("ID_PRE_ETIQUETA")).AsFloat()) % of == number)
+                candidates.push_back(recNo);
         }
-        if (labels.FieldByName(QStringLiteral("AMOSTRA_AUTOMATICA")).AsInteger() == 1)
+        if (candidates.empty())
             return;
+        labels.SetRecNo(candidates[random.bounded(quint32(candidates.size()))]);
         const QString label = labels.FieldByName(QStringLiteral("ID_PRE_ETIQUETA")).AsString();
         ui::TGridTableView* grid = detail->grdPreEtiquetaDBTableView1;
         const int row = grid->Model()->rowOfRecNo(labels.RecNo());
@@ -328,11 +353,20 @@ struct Workstation {
                  << '\n';
     }
 
+    bool mine(Detalhe* detail) const {
+        const double lot = detail->MainTable->FieldByName(QStringLiteral("ID_LOTE_SEPARACAO")).AsFloat();
+        return std::find(ownLots.begin(), ownLots.end(), lot) != ownLots.end();
+    }
+
     void limit(Detalhe* detail) {
         const double produced = detail->MainTable->FieldByName(QStringLiteral("PESO_PRODUZIDO")).AsFloat();
         const double lot = detail->MainTable->FieldByName(QStringLiteral("ID_LOTE_SEPARACAO")).AsFloat();
         // Above the produced weight, to the gram.
         const double typed = std::round((produced + 1 + random.bounded(500000) / 1000.0) * 1000) / 1000;
+        // A limit typed as it stands changes nothing and adds no history row.
+        const bool changes =
+            std::llround(detail->MainTable->FieldByName(QStringLiteral("PESO_LIMITE_LOTE")).AsFloat() *
+                         1000) != std::llround(typed * 1000);
         detail->edtPesoLimite->selectAll();
         const QString typedText = QLocale().toString(typed, 'f', 3);
         for (QChar c : typedText) {
@@ -344,7 +378,8 @@ struct Workstation {
             return detail->ModalResult() != ui::mrNone;
         });
         if (ok)
-            *out << "limit " << QString::number(lot, 'f', 0) << ' ' << QString::number(typed, 'f', 3) << '\n';
+            *out << "limit " << QString::number(lot, 'f', 0) << ' ' << QString::number(typed, 'f', 3) << ' '
+                 << (changes ? 1 : 0) << '\n';
     }
 };
 
@@ -356,6 +391,8 @@ int runWorkstation(const QCommandLineParser& options) {
     w.of = options.value(QStringLiteral("workstations")).toInt();
     w.thinkMs = options.value(QStringLiteral("think")).toInt();
     w.deadline = qint64(options.value(QStringLiteral("seconds")).toDouble() * 1000);
+    // The supervisors of the three companies the plant user works for, in turn.
+    w.company = 1 + w.number % 3;
     w.random.seed(options.value(QStringLiteral("seed")).toUInt() * 7919u + quint32(w.number));
     QFile file(options.value(QStringLiteral("out")));
     if (!file.open(QIODevice::WriteOnly))
@@ -382,15 +419,17 @@ int runWorkstation(const QCommandLineParser& options) {
     auto lotsOf = [&](const char* situation) {
         std::vector<double> keys;
         auto cursor = oracle->open(std::string("select id_lote_separacao from tavro_pcp.lote_separacao where "
-                                               "codigo_empresa = 1 and situacao = '") +
+                                               "codigo_empresa = " +
+                                               std::to_string(w.company) + " and situacao = '") +
                                    situation + "' and data_lote = " + kDay + " order by 1");
         while (cursor.next())
             keys.push_back(std::stod(text(cursor.value(0))));
         return keys;
     };
-    for (double lot : lotsOf("A"))
+    w.lots = lotsOf("A");
+    for (double lot : w.lots)
         if (std::llround(lot) % w.of == w.number)
-            w.lots.push_back(lot);
+            w.ownLots.push_back(lot);
     w.inconsistent = lotsOf("I");
     oracle.reset();
 
@@ -400,7 +439,7 @@ int runWorkstation(const QCommandLineParser& options) {
         database.AttachPostgres(onServer.handle());
     else
         database.AttachHandle(onFile.handle());
-    session::DataModule_Library->SetEmpresa(1);
+    session::DataModule_Library->SetEmpresa(w.company);
     // An action's error is counted, never shown: nobody is there to close a message.
     ui::Application::OnException = [&](const std::exception& e) {
         out << "failure " << QString::fromUtf8(e.what()).simplified() << '\n';
@@ -500,6 +539,11 @@ int runLoad(const QCommandLineParser& options) {
 
     // The workstations, all at once.
     QTemporaryDir dir;
+    // The workstations' logs stay for a look when TAVRO_LOAD_KEEP_LOGS is set.
+    if (!qEnvironmentVariableIsEmpty("TAVRO_LOAD_KEEP_LOGS")) {
+        dir.setAutoRemove(false);
+        std::printf("logs in %s\n", dir.path().toUtf8().constData());
+    }
     std::vector<std::unique_ptr<QProcess>> processes;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TAVRO_PASSWORD"), QString::fromLatin1(password));
@@ -555,9 +599,10 @@ int runLoad(const QCommandLineParser& options) {
                     ++failures[f[1].toStdString()];
             } else if (f.size() == 3 && f[0] == QLatin1String("mark")) {
                 marks[f[1].toStdString()] = f[2].toStdString();
-            } else if (f.size() == 3 && f[0] == QLatin1String("limit")) {
+            } else if (f.size() == 4 && f[0] == QLatin1String("limit")) {
                 limits[f[1].toStdString()] = f[2].toStdString();
-                ++limitChanges;
+                if (f[3] == QLatin1String("1"))
+                    ++limitChanges;
             } else if (!f.isEmpty() && (f[0] == QLatin1String("error") || f[0] == QLatin1String("failure"))) {
                 errorLines << f.join(QLatin1Char(' '));
             }
