@@ -5,6 +5,7 @@
 #include "format_settings.h"
 #include "number_format.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -13,6 +14,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace tavro::ui {
@@ -85,9 +87,52 @@ public:
         painter->restore();
     }
 
+    // A text cut to its cell shows in full in a tool tip; a cell with a tool tip of its own (a
+    // locked check box) keeps it.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip || !index.isValid() || index.column() >= view_.ColumnCount() ||
+            !index.data(Qt::ToolTipRole).toString().isEmpty())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const TGridColumn& column = view_.Columns(index.column());
+        const QString text = column.CheckBox ? QString() : view_.DisplayText(index.row(), column);
+        const int room = option.rect.width() - 4;
+        const QFontMetrics metrics(view_.CellCanvas(index.row(), column, option.rect).Font);
+        if (text.isEmpty() || metrics.elidedText(text, Qt::ElideRight, room) == text) {
+            QToolTip::hideText();
+            event->ignore();
+            return false;
+        }
+        QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+        return true;
+    }
+
 private:
     TGridTableView& view_;
     mutable bool drawn_ = false;
+};
+
+// The table itself: Tab and Shift+Tab move from cell to cell and never leave it (an empty grid
+// keeps the focus too); Ctrl+Tab and Ctrl+Shift+Tab leave it for the next or previous control.
+class TGridTableView::Table : public QTableView {
+public:
+    using QTableView::QTableView;
+
+    // The focus to the next (or previous) control of the window, past the cells.
+    void leave(bool next) { QWidget::focusNextPrevChild(next); }
+    // The scroll bars span the rows at once, not after the next layout: rows counted just now are
+    // reached by a scroll that follows at once.
+    void spanRows() { updateGeometries(); }
+
+protected:
+    bool focusNextPrevChild(bool next) override {
+        // A grid hidden with the focus hands it on as any control does.
+        if (!isVisible())
+            return QTableView::focusNextPrevChild(next);
+        QKeyEvent key(QEvent::KeyPress, next ? Qt::Key_Tab : Qt::Key_Backtab, Qt::NoModifier);
+        keyPressEvent(&key);
+        return true;
+    }
 };
 
 // The footer row: one cell under each shown column, with the column's total.
@@ -121,8 +166,7 @@ private:
 };
 
 TGridTableView::TGridTableView(QWidget* parent)
-    : QWidget(parent), model_(new TGridDataModel(this)), grid_(new QTableView(this)),
-      footer_(new Footer(*this)) {
+    : QWidget(parent), model_(new TGridDataModel(this)), grid_(new Table(this)), footer_(new Footer(*this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -150,6 +194,8 @@ TGridTableView::TGridTableView(QWidget* parent)
             [this](const QModelIndex& index) { guarded([&] { cellClicked(index); }); });
     connect(grid_, &QAbstractItemView::doubleClicked, this, [this] { emit DblClick(); });
     connect(model_, &TGridDataModel::rowsChanged, footer_, qOverload<>(&QWidget::update));
+    connect(model_, &QAbstractItemModel::rowsInserted, this,
+            [this] { static_cast<Table*>(grid_)->spanRows(); });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         applySortIndicator();
         // The totals need every row: read them once the view is drawn.
@@ -162,6 +208,12 @@ TGridTableView::TGridTableView(QWidget* parent)
     connect(grid_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
             [this] { guarded([&] { loadShownRows(); }); });
     connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, footer_, qOverload<>(&QWidget::update));
+    // A column's border dragged: the column keeps its new width (shown again, translated, saved).
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int section, int, int size) {
+                if (!autoWidth_ && size > 0 && section < ColumnCount() && !grid_->isColumnHidden(section))
+                    Columns(section).Width = size;
+            });
     connect(grid_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_, qOverload<>(&QWidget::update));
     SetStyles(TGridStyleSheet());
 }
@@ -259,10 +311,17 @@ void TGridTableView::SetStyles(const TGridStyleSheet& styles) {
     styles_ = styles;
     grid_->setFont(styles.font);
     footer_->setFont(styles.font);
-    grid_->setStyleSheet(QStringLiteral("QHeaderView::section:horizontal { background-color: %1; }"
-                                        "QHeaderView::section:vertical { background-color: %2; }"
-                                        "QTableCornerButton::section { background-color: %2; }")
-                             .arg(styles.header.name(), styles.indicator.name()));
+    // The headers' colours as their palettes' button colour: the pixels a style sheet of those
+    // colours paints, without a style sheet's cost on every paint of the grid.
+    const auto paintButtons = [](QWidget* widget, const QColor& colour) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Button, colour);
+        widget->setPalette(palette);
+    };
+    paintButtons(grid_->horizontalHeader(), styles.header);
+    paintButtons(grid_->verticalHeader(), styles.indicator);
+    if (auto* corner = grid_->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
+        paintButtons(corner, styles.indicator);
     grid_->viewport()->update();
     footer_->update();
 }
@@ -448,11 +507,18 @@ bool TGridTableView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-// Space (and Enter) on a check box click it; Home and End go to the first and the last row.
+// Space (and Enter) on a check box click it; Home and End go to the first and the last row;
+// Ctrl+Tab and Ctrl+Shift+Tab leave the grid.
 bool TGridTableView::keyPressed(int key, Qt::KeyboardModifiers modifiers) {
     const Qt::KeyboardModifiers mods = modifiers & ~Qt::KeypadModifier;
     const QModelIndex current = grid_->currentIndex();
     switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (!(mods & Qt::ControlModifier))
+            return false;
+        static_cast<Table*>(grid_)->leave(key == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+        return true;
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter: {

@@ -21,6 +21,11 @@
 // click is answered otherwise (the browse form's ordering of the statement). Rows are read as they
 // are needed; after the first paint the records are counted, so the scroll bar, End and Ctrl+End
 // reach the last one.
+//
+// Tab and Shift+Tab move from cell to cell and never leave the grid; Ctrl+Tab and Ctrl+Shift+Tab
+// leave it (Qt's convention for controls that use Tab themselves). Without ColumnAutoWidth the
+// user resizes a column by dragging its border, and the column's Width follows. A text cut to its
+// cell shows in full in a tool tip.
 
 #include "grid_model.h"
 #include "ui_handlers.h"
@@ -195,6 +200,7 @@ protected:
 private:
     class Delegate;
     class Footer;
+    class Table;
     void headerClicked(int section);
     void cellClicked(const QModelIndex& index);
     bool keyPressed(int key, Qt::KeyboardModifiers modifiers);
