@@ -72,8 +72,10 @@ QToolButton* TToolBarPanel::makeButton(const QString& name, const QString& capti
     QFont f(QStringLiteral("MS Sans Serif"), 8);
     f.setBold(true);
     b->setFont(f);
+    // Navy while it can act; a disabled button keeps the style's greyed text.
     QPalette p = b->palette();
-    p.setColor(QPalette::ButtonText, QColor(0, 0, 128));
+    p.setColor(QPalette::Active, QPalette::ButtonText, QColor(0, 0, 128));
+    p.setColor(QPalette::Inactive, QPalette::ButtonText, QColor(0, 0, 128));
     b->setPalette(p);
     return b;
 }

@@ -1,10 +1,9 @@
 #include "SeparacaoLotesLeitura.h"
 
 #include "DBTables.h"
+#include "SeparacaoLotesPreferencias.h"
 
-#include <QDir>
 #include <QSettings>
-#include <QStandardPaths>
 
 namespace tavro::lots {
 
@@ -44,19 +43,8 @@ constexpr const char* kLoteDaPreEtiquetaSQL = R"(SELECT P.ID_LOTE_SEPARACAO,
    AND L.ID_LOTE_SEPARACAO(+) = P.ID_LOTE_SEPARACAO
    AND PR.SEQUENCIAL_PRODUTO(+) = L.SEQUENCIAL_PRODUTO)";
 
-QString arquivoPreferencias() {
-    const QString file = qEnvironmentVariable("TAVRO_USER_SETTINGS");
-    if (!file.isEmpty())
-        return file;
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-        .filePath(QStringLiteral("tavro/lotes-producao-usuario.ini"));
-}
-
 QString chaveMarcarAoLer(const QString& usuario) {
-    // One group per database user: the workstation's login may serve several of them.
-    QString grupo = usuario.trimmed().toUpper();
-    grupo.replace(u'/', u'_').replace(u'\\', u'_');
-    return (grupo.isEmpty() ? QStringLiteral("_") : grupo) + QStringLiteral("/MarcarAoLer");
+    return ChavePreferencia(usuario, QStringLiteral("MarcarAoLer"));
 }
 
 } // namespace
@@ -106,12 +94,12 @@ std::optional<LoteDaPreEtiqueta> BuscaLoteDaPreEtiqueta(double idPreEtiqueta) {
 }
 
 bool LeMarcarAoLer(const QString& usuario) {
-    QSettings settings(arquivoPreferencias(), QSettings::IniFormat);
+    QSettings settings(ArquivoPreferencias(), QSettings::IniFormat);
     return settings.value(chaveMarcarAoLer(usuario), false).toBool();
 }
 
 void GuardaMarcarAoLer(const QString& usuario, bool marcar) {
-    QSettings settings(arquivoPreferencias(), QSettings::IniFormat);
+    QSettings settings(ArquivoPreferencias(), QSettings::IniFormat);
     settings.setValue(chaveMarcarAoLer(usuario), marcar);
     settings.sync();
 }

@@ -39,8 +39,9 @@ void TraduzSeparacaoLotes(i18n::TsiLang& t) {
     t.addCaption(QStringLiteral("btnPendencias"),
                  {QStringLiteral("&Pendências"), QStringLiteral("&Pendencias"), QStringLiteral("&Pending")});
     t.addHint(QStringLiteral("btnPendencias"),
-              {QStringLiteral("Visualizar pendências (Amostras)"),
-               QStringLiteral("Ver pendencias (Muestras)"), QStringLiteral("View pending samples")});
+              {QStringLiteral("Amostras pendentes do lote: somente lotes inconsistentes"),
+               QStringLiteral("Muestras pendientes del lote: solo lotes inconsistentes"),
+               QStringLiteral("Pending samples of the lot: inconsistent lots only")});
     t.addHint(QStringLiteral("btnOrdemProducao"),
               {QStringLiteral("Pesquisa Ordem Produção"), QStringLiteral("Buscar Orden Producción"),
                QStringLiteral("Search production order")});

@@ -2,6 +2,7 @@
 
 #include "C_PesquisaGlobal5.h"
 #include "NumEdit.h"
+#include "SeparacaoLotesPreferencias.h"
 #include "SeparacaoLotesRegras.h"
 #include "SeparacaoLotesSQL.h"
 #include "SeparacaoLotesTraducao.h"
@@ -20,6 +21,7 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QVBoxLayout>
 
 namespace tavro::lots {
@@ -80,9 +82,12 @@ TF_SeparacaoLotes::TF_SeparacaoLotes(ui::FormOwner* owner) : framework::TF_Entry
     B_Novo->setVisible(false);
     B_Exclui->setVisible(false);
     B_Filtro->setVisible(false);
-    btnPendencias =
-        ToolBar()->InsertButton(B_Sair, QStringLiteral("btnPendencias"), QStringLiteral("&Pendências"),
-                                QStringLiteral("Visualizar pendências (Amostras)"), 80);
+    // Nor in the pop-up menu, where they would do nothing.
+    for (QAction* item : {Novo1, Exclui1, Filtro1})
+        item->setVisible(false);
+    btnPendencias = ToolBar()->InsertButton(
+        B_Sair, QStringLiteral("btnPendencias"), QStringLiteral("&Pendências"),
+        QStringLiteral("Amostras pendentes do lote: somente lotes inconsistentes"), 80);
     btnPendencias->setEnabled(false);
     ui::connectHandler(btnPendencias, &QToolButton::clicked, this, [this] { btnPendenciasClick(); });
 
@@ -217,9 +222,9 @@ void TF_SeparacaoLotes::montaFiltros() {
     QWidget::setTabOrder(edtPeriodoIni, edtPeriodoFin);
     QWidget::setTabOrder(edtPeriodoFin, edtOrdemProducao);
     QWidget::setTabOrder(edtOrdemProducao, edtProduto);
-    QWidget::setTabOrder(edtProduto, chkInconsistentes);
-    QWidget::setTabOrder(chkInconsistentes, chkFechados);
-    QWidget::setTabOrder(chkFechados, chkAbertos);
+    QWidget::setTabOrder(edtProduto, chkAbertos);
+    QWidget::setTabOrder(chkAbertos, chkFechados);
+    QWidget::setTabOrder(chkFechados, chkInconsistentes);
 }
 
 void TF_SeparacaoLotes::montaGrade() {
@@ -231,6 +236,7 @@ void TF_SeparacaoLotes::montaGrade() {
     grdLoteSeparacaoDBTableView1 = view;
     view->setObjectName(QStringLiteral("grdLoteSeparacaoDBTableView1"));
     layout->addWidget(view);
+    QWidget::setTabOrder(chkInconsistentes, view->Grid());
 
     const struct {
         const char* name;
@@ -271,7 +277,8 @@ void TF_SeparacaoLotes::montaGrade() {
     };
     view->SetFooterVisible(true);
     view->SetEditing(false);
-    view->SetColumnAutoWidth(true);
+    // The user sizes the columns (kept per user).
+    view->SetColumnAutoWidth(false);
     view->SetStyles(ui::TGridStyleSheet::WindowsStandard());
     view->OnCustomDrawCell = [this](ui::TGridCustomDrawCell& cell) {
         grdLoteSeparacaoDBTableView1CustomDrawCell(cell);
@@ -329,6 +336,8 @@ void TF_SeparacaoLotes::FormCreate() {
 
 void TF_SeparacaoLotes::FormShow() {
     framework::TF_EntryGrid5::FormShow();
+    usuario_ = session::UsuarioBanco();
+    RestauraJanela(*this, usuario_, {grdLoteSeparacaoDBTableView1});
     Q_Empresa->Close();
     Q_Empresa->Open();
     cmbEmpresa->SetKeyValue(QVariant(session::EmpresaAtual().toDouble()));
@@ -341,6 +350,13 @@ void TF_SeparacaoLotes::FormDestroy() {
     framework::TF_EntryGrid5::FormDestroy();
     // The detail goes with its owner (freed after this handler); it must not outlive the list's data.
     RemoveTraducoesQt();
+}
+
+void TF_SeparacaoLotes::hideEvent(QHideEvent* event) {
+    // The place, the size and the column widths the user left, for the next session.
+    if (!event->spontaneous() && !usuario_.isEmpty())
+        ui::guarded([this] { GuardaJanela(*this, usuario_, {grdLoteSeparacaoDBTableView1}); });
+    framework::TF_EntryGrid5::hideEvent(event);
 }
 
 bool TF_SeparacaoLotes::eventFilter(QObject* watched, QEvent* event) {
@@ -425,6 +441,8 @@ void TF_SeparacaoLotes::B_AlteraClick() {
     B_LocalizaClick();
     if (lote.isValid())
         MainTable->Locate(QStringLiteral("ID_LOTE_SEPARACAO"), lote);
+    // Back in the list on the lot the detail showed, ready for the next one.
+    grdLoteSeparacaoDBTableView1->Grid()->setFocus(Qt::OtherFocusReason);
 }
 
 void TF_SeparacaoLotes::B_PrintClick() {

@@ -92,6 +92,7 @@ protected:
     void FormShow() override;
     void FormDestroy() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void montaFiltros();
@@ -99,6 +100,8 @@ private:
     void aplicaTextos();
     void ativaPendencias();
     QString todos() const;
+    // The database user the screen was shown to, whose settings it keeps.
+    QString usuario_;
 };
 
 extern TF_SeparacaoLotes* F_SeparacaoLotes;

@@ -1,6 +1,7 @@
 #include "U_SeparacaoLotesDetalhe.h"
 
 #include "SeparacaoLotesLeitura.h"
+#include "SeparacaoLotesPreferencias.h"
 #include "SeparacaoLotesRegras.h"
 #include "SeparacaoLotesSQL.h"
 #include "SeparacaoLotesTraducao.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -67,6 +69,8 @@ TF_SeparacaoLotesDetalhe::TF_SeparacaoLotesDetalhe(ui::FormOwner* owner, TF_Sepa
     setCaption(QStringLiteral("Detalhes Lotes de Produção"));
     resize(780, 520);
     B_Novo->setVisible(false);
+    // Nor in the pop-up menu: no lot is created here.
+    Novo1->setVisible(false);
 
     // --- header, bound to the list's current lot and company
     Panel1 = new QWidget(Client());
@@ -161,7 +165,7 @@ TF_SeparacaoLotesDetalhe::TF_SeparacaoLotesDetalhe(ui::FormOwner* owner, TF_Sepa
     for (const char* weight : {"PESO_LIMITE_ANTERIOR", "PESO_LIMITE_NOVO", "PESO_PRODUZIDO"})
         grdHistoricoDBTableView1->ColumnByFieldName(QString::fromLatin1(weight))->Alignment =
             Qt::AlignRight | Qt::AlignVCenter;
-    grdHistoricoDBTableView1->SetColumnAutoWidth(true);
+    grdHistoricoDBTableView1->SetColumnAutoWidth(false);
     grdHistoricoDBTableView1->SetEditing(false);
     grdHistoricoDBTableView1->SetStyles(ui::TGridStyleSheet::WindowsStandard());
     grdHistoricoDBTableView1->SetDataSource(dsHistorico);
@@ -230,7 +234,8 @@ TF_SeparacaoLotesDetalhe::TF_SeparacaoLotesDetalhe(ui::FormOwner* owner, TF_Sepa
                                                return siLang_F_SeparacaoLotesDetalhe->GetText(
                                                    QString::fromLatin1(IDS_DICA_AMOSTRA_AUTOMATICA));
                                            }};
-    view->SetColumnAutoWidth(true);
+    // The user sizes the columns of both grids (kept per user).
+    view->SetColumnAutoWidth(false);
     view->SetFooterVisible(true);
     view->SetStyles(ui::TGridStyleSheet::WindowsStandard());
     view->SetDataSource(dsPreEtiqueta);
@@ -342,6 +347,7 @@ void TF_SeparacaoLotesDetalhe::FormShow() {
     aplicaSomenteLeitura();
     // Who marks samples does not change while the form is up: read once per showing.
     usuario_ = session::UsuarioBanco();
+    RestauraJanela(*this, usuario_, {grdHistoricoDBTableView1, grdPreEtiquetaDBTableView1});
     // Every change starts without a reason.
     edtMotivo->clear();
     edtLeitura->clear();
@@ -351,6 +357,15 @@ void TF_SeparacaoLotesDetalhe::FormShow() {
         chkMarcarAoLer->setChecked(LeMarcarAoLer(usuario_));
     }
     abreDetalhes();
+}
+
+void TF_SeparacaoLotesDetalhe::hideEvent(QHideEvent* event) {
+    // The place, the size and the column widths the user left, for the next showing and session.
+    if (!event->spontaneous() && !usuario_.isEmpty())
+        ui::guarded([this] {
+            GuardaJanela(*this, usuario_, {grdHistoricoDBTableView1, grdPreEtiquetaDBTableView1});
+        });
+    framework::TF_DetailGrid5::hideEvent(event);
 }
 
 void TF_SeparacaoLotesDetalhe::FormKeyPress(QChar& Key) {

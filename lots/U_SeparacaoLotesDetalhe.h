@@ -91,6 +91,7 @@ protected:
     void FormClose(ui::TCloseAction& Action) override;
     // Enter in "Leitura" ends a scan instead of moving to the next field.
     void FormKeyPress(QChar& Key) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // Reads the pre-labels and the history of the list's current lot.

@@ -1,0 +1,90 @@
+#include "SeparacaoLotesPreferencias.h"
+
+#include "grid_table_view.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QWidget>
+
+namespace tavro::lots {
+
+namespace {
+
+const QString kGeometria = QStringLiteral("Geometria");
+
+QString grupoJanela(const QWidget& form, const QString& usuario) {
+    return ChavePreferencia(usuario, form.objectName());
+}
+
+QString chaveColuna(const ui::TGridTableView& grade, const ui::TGridColumn& coluna) {
+    return grade.objectName() + u'/' + coluna.Name;
+}
+
+// Whether the window's top left corner (its title bar) lies on a screen of this session.
+bool alcancavel(const QRect& janela) {
+    return QGuiApplication::screenAt(janela.topLeft() + QPoint(8, 8)) != nullptr;
+}
+
+} // namespace
+
+QString ArquivoPreferencias() {
+    const QString file = qEnvironmentVariable("TAVRO_USER_SETTINGS");
+    if (!file.isEmpty())
+        return file;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("tavro/lotes-producao-usuario.ini"));
+}
+
+QString ChavePreferencia(const QString& usuario, const QString& nome) {
+    QString grupo = usuario.trimmed().toUpper();
+    grupo.replace(u'/', u'_').replace(u'\\', u'_');
+    return (grupo.isEmpty() ? QStringLiteral("_") : grupo) + u'/' + nome;
+}
+
+void RestauraJanela(QWidget& form, const QString& usuario, const std::vector<ui::TGridTableView*>& grades) {
+    QSettings settings(ArquivoPreferencias(), QSettings::IniFormat);
+    settings.beginGroup(grupoJanela(form, usuario));
+    const QRect guardada = settings.value(kGeometria).toRect();
+    if (guardada.isValid()) {
+        const QSize tamanho =
+            guardada.size().expandedTo(form.minimumSize()).expandedTo(form.minimumSizeHint());
+        if (alcancavel(guardada))
+            form.setGeometry(QRect(guardada.topLeft(), tamanho));
+        else
+            form.resize(tamanho);
+    }
+    for (ui::TGridTableView* grade : grades) {
+        bool alguma = false;
+        for (int i = 0; i < grade->ColumnCount(); ++i) {
+            ui::TGridColumn& coluna = grade->Columns(i);
+            const int largura = settings.value(chaveColuna(*grade, coluna), 0).toInt();
+            if (largura > 0) {
+                coluna.Width = largura;
+                alguma = true;
+            }
+        }
+        if (alguma)
+            grade->EndUpdate();
+    }
+}
+
+void GuardaJanela(const QWidget& form, const QString& usuario,
+                  const std::vector<ui::TGridTableView*>& grades) {
+    QSettings settings(ArquivoPreferencias(), QSettings::IniFormat);
+    settings.beginGroup(grupoJanela(form, usuario));
+    settings.setValue(kGeometria, form.geometry());
+    for (const ui::TGridTableView* grade : grades)
+        for (int i = 0; i < grade->ColumnCount(); ++i) {
+            const ui::TGridColumn& coluna = grade->Columns(i);
+            if (coluna.Visible)
+                settings.setValue(chaveColuna(*grade, coluna), coluna.Width);
+        }
+    settings.endGroup();
+    settings.sync();
+}
+
+} // namespace tavro::lots
