@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -66,6 +67,10 @@ inline void withLotDetail(lots::TF_SeparacaoLotes* list, int lot,
 class LotScreenTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
+        // What the screens remember of the user (window places, column widths) starts empty in each
+        // test.
+        previousSettings = qgetenv("TAVRO_USER_SETTINGS");
+        qputenv("TAVRO_USER_SETTINGS", userSettings.filePath(QStringLiteral("usuarios.ini")).toUtf8());
         try {
             host = HostDatabase::create(GetParam());
             insertLotFixture(host->admin());
@@ -74,7 +79,13 @@ protected:
             FAIL() << e.what();
         }
     }
-    void TearDown() override { closeModule(); }
+    void TearDown() override {
+        closeModule();
+        if (previousSettings.isEmpty())
+            qunsetenv("TAVRO_USER_SETTINGS");
+        else
+            qputenv("TAVRO_USER_SETTINGS", previousSettings);
+    }
 
     virtual std::string user() const { return "OPERADOR"; }
 
@@ -129,6 +140,8 @@ protected:
     std::unique_ptr<HostDatabase> host;
     std::unique_ptr<HostLogin> login;
     bool loaded = false;
+    QTemporaryDir userSettings;
+    QByteArray previousSettings;
 };
 
 } // namespace tavro::test
