@@ -289,7 +289,7 @@ TEST_P(LotReconnect, ASaveInFlightWhenTheConnectionDropsIsReportedNotStoredAndIs
     }
 }
 
-// While the server stays away every action says so and the detail keeps what it shows; once it is
+// While the server stays away every action says so and the screens keep what they show; once it is
 // back, the next action goes through without a word.
 TEST_P(LotReconnect, WhileTheServerStaysAwayTheScreenSaysSoAndKeepsWhatItShows) {
     auto* list = showList();
@@ -300,6 +300,11 @@ TEST_P(LotReconnect, WhileTheServerStaysAwayTheScreenSaysSoAndKeepsWhatItShows) 
             const std::string told = messagesDuring([&] { clickSample(detail, 9002); });
             EXPECT_EQ(told, kAwayPt) << attempt;
         }
+        // The list behind the detail asked again: still what it showed.
+        const int lots = list->MainTable->RecordCount();
+        EXPECT_EQ(messagesDuring([&] { list->B_Localiza->click(); }), kAwayPt);
+        EXPECT_EQ(list->MainTable->RecordCount(), lots);
+        EXPECT_GT(lots, 0);
         EXPECT_EQ(detail->Q_PreEtiqueta->RecordCount(), rows);
         EXPECT_EQ(shownSample(detail, 9002), QStringLiteral("N"));
         EXPECT_EQ(detail->MainTable->FieldByName(QStringLiteral("PESO_LIMITE_LOTE")).AsFloat(), 1000.0);
