@@ -14,6 +14,7 @@
 #include <QFocusEvent>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QTimer>
@@ -48,6 +49,23 @@ bool isEmptyText(const QString& text) {
     return true;
 }
 
+QString calendarName() {
+    return i18n::ModuleText(
+        {QStringLiteral("Calendário"), QStringLiteral("Calendario"), QStringLiteral("Calendar")});
+}
+
+// The calendar's month and day names in the module's language, not the workstation's.
+QLocale calendarLocale() {
+    switch (i18n::ModuleLanguage()) {
+    case i18n::langSpanish:
+        return QLocale(QLocale::Spanish, QLocale::Spain);
+    case i18n::langEnglish:
+        return QLocale(QLocale::English, QLocale::UnitedStates);
+    default:
+        return QLocale(QLocale::Portuguese, QLocale::Brazil);
+    }
+}
+
 QString invalidDateMessage() {
     return i18n::ModuleText({QStringLiteral("Data inválida: informe a data no formato DD/MM/AAAA"),
                              QStringLiteral("Fecha inválida: informe la fecha en el formato DD/MM/AAAA"),
@@ -60,8 +78,7 @@ QString invalidDateMessage() {
 
 TDBDateEdit::TDBDateEdit(QWidget* parent) : QLineEdit(parent) {
     dropDownAction_ = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
-    dropDownAction_->setText(i18n::ModuleText(
-        {QStringLiteral("Calendário"), QStringLiteral("Calendario"), QStringLiteral("Calendar")}));
+    dropDownAction_->setText(calendarName());
     connect(dropDownAction_, &QAction::triggered, this, guard([this] { DropDown(); }));
 
     connect(&link_, &TFieldDataLink::dataChanged, this, &TDBDateEdit::showField);
@@ -214,6 +231,12 @@ void TDBDateEdit::UpdateRecord() {
 
 // ------------------------------------------------------------------------------------- keys
 
+void TDBDateEdit::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::LanguageChange)
+        dropDownAction_->setText(calendarName());
+    QLineEdit::changeEvent(e);
+}
+
 void TDBDateEdit::keyPressEvent(QKeyEvent* e) {
     const bool altDown = e->key() == Qt::Key_Down && (e->modifiers() & Qt::AltModifier);
     const bool f4 = e->key() == Qt::Key_F4 && e->modifiers() == Qt::NoModifier;
@@ -299,6 +322,7 @@ void TDBDateEdit::DropDown() {
         connectHandler(calendar_, &QCalendarWidget::clicked, this, [this](QDate date) { pickDay(date); });
         connectHandler(calendar_, &QCalendarWidget::activated, this, [this](QDate date) { pickDay(date); });
     }
+    calendar_->setLocale(calendarLocale());
     // The calendar opens on the date typed so far when it is one, else on the date held.
     const QDate typedDate = typed_ ? parseDate(text()) : QDate();
     calendar_->setSelectedDate(typedDate.isValid() ? typedDate

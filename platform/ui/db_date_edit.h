@@ -68,6 +68,8 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    // The module's language changed (Qt's translation of its own texts was replaced).
+    void changeEvent(QEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     bool focusNextPrevChild(bool next) override;
