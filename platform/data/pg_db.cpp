@@ -598,6 +598,10 @@ void PgConnection::connectionWentAway(const PGresult* result) {
     prepared_.clear();
     ages_.clear();
     std::string reason;
+    // A connection nobody knows how to set up again (the console's, a tool's) stays lost: its
+    // statements would run on a session without its settings.
+    if (!sessionSetup_ && !reconnecting_)
+        throw DatabaseError(kConnectionLost);
     if (reconnecting_) {
         reason = field(result, PG_DIAG_MESSAGE_PRIMARY);
         if (reason.empty())
@@ -618,6 +622,10 @@ bool PgConnection::reconnect(std::string& reason, int seconds) {
     // The server forgot the session's prepared statements with the session.
     prepared_.clear();
     ages_.clear();
+    if (!sessionSetup_) {
+        reason = "the connection was lost";
+        return false;
+    }
     if (PQresetStart(conn_) == 0) {
         reason = connectionReason(PQerrorMessage(conn_));
         return false;

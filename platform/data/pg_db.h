@@ -129,7 +129,8 @@ public:
     void setStatementTimeout(int seconds);
     int statementTimeout() const { return std::max(statementTimeout_, 0); }
     // Connects again (PQreset, waiting up to `seconds` for the server) and runs the session setup:
-    // true when the session is ready; otherwise `reason` tells why.
+    // true when the session is ready; otherwise `reason` tells why. A connection without a session
+    // setup is not made again: once lost, its statements fail with kServerUnreachable.
     bool reconnect(std::string& reason, int seconds = 10);
 
 private:
