@@ -21,23 +21,23 @@ void TraduzSeparacaoLotes(i18n::TsiLang& t) {
                  {QStringLiteral("Lotes de Produção"), QStringLiteral("Lotes de Producción"),
                   QStringLiteral("Production Lots")});
     t.addCaption(QStringLiteral("lblEmpresaCaption"),
-                 {QStringLiteral("Empresa"), QStringLiteral("Empresa"), QStringLiteral("Company")});
+                 {QStringLiteral("&Empresa"), QStringLiteral("E&mpresa"), QStringLiteral("&Company")});
     t.addCaption(QStringLiteral("lblDataCaption"),
-                 {QStringLiteral("Data"), QStringLiteral("Fecha"), QStringLiteral("Date")});
+                 {QStringLiteral("Da&ta"), QStringLiteral("&Fecha"), QStringLiteral("&Date")});
     t.addCaption(QStringLiteral("lblOrdemProducaoCaption"),
-                 {QStringLiteral("Ordem Produção"), QStringLiteral("Orden Producción"),
-                  QStringLiteral("Production Order")});
+                 {QStringLiteral("&Ordem Produção"), QStringLiteral("&Orden Producción"),
+                  QStringLiteral("Production &Order")});
     t.addCaption(QStringLiteral("lblProdutoCaption"),
-                 {QStringLiteral("Produto"), QStringLiteral("Producto"), QStringLiteral("Product")});
+                 {QStringLiteral("P&roduto"), QStringLiteral("P&roducto"), QStringLiteral("P&roduct")});
     t.addCaption(QStringLiteral("chkAbertos"),
-                 {QStringLiteral("Abertos"), QStringLiteral("Abiertos"), QStringLiteral("Open")});
+                 {QStringLiteral("A&bertos"), QStringLiteral("A&biertos"), QStringLiteral("Ope&n")});
     t.addCaption(QStringLiteral("chkFechados"),
-                 {QStringLiteral("Fechados"), QStringLiteral("Cerrados"), QStringLiteral("Closed")});
-    t.addCaption(
-        QStringLiteral("chkInconsistentes"),
-        {QStringLiteral("Inconsistentes"), QStringLiteral("Inconsistentes"), QStringLiteral("Inconsistent")});
+                 {QStringLiteral("&Fechados"), QStringLiteral("Cerra&dos"), QStringLiteral("C&losed")});
+    t.addCaption(QStringLiteral("chkInconsistentes"),
+                 {QStringLiteral("In&consistentes"), QStringLiteral("I&nconsistentes"),
+                  QStringLiteral("&Inconsistent")});
     t.addCaption(QStringLiteral("btnPendencias"),
-                 {QStringLiteral("&Pendências"), QStringLiteral("&Pendencias"), QStringLiteral("&Pending")});
+                 {QStringLiteral("&Pendências"), QStringLiteral("&Pendencias"), QStringLiteral("Pendin&g")});
     t.addHint(QStringLiteral("btnPendencias"),
               {QStringLiteral("Amostras pendentes do lote: somente lotes inconsistentes"),
                QStringLiteral("Muestras pendientes del lote: solo lotes inconsistentes"),
@@ -116,17 +116,17 @@ void TraduzSeparacaoLotesDetalhe(i18n::TsiLang& t) {
                  {QStringLiteral("Lote"), QStringLiteral("Lote"), QStringLiteral("Lot")});
     t.addCaption(
         QStringLiteral("lblPesoLimite"),
-        {QStringLiteral("Peso Limite"), QStringLiteral("Peso Límite"), QStringLiteral("Weight Limit")});
+        {QStringLiteral("Peso &Limite"), QStringLiteral("Peso &Límite"), QStringLiteral("Weight &Limit")});
     t.addCaption(QStringLiteral("lblMotivo"),
-                 {QStringLiteral("Motivo"), QStringLiteral("Motivo"), QStringLiteral("Reason")});
+                 {QStringLiteral("&Motivo"), QStringLiteral("&Motivo"), QStringLiteral("&Reason")});
     t.addCaption(QStringLiteral("lblHistorico"),
                  {QStringLiteral("Histórico do Peso Limite"), QStringLiteral("Historial del Peso Límite"),
                   QStringLiteral("Weight Limit History")});
     t.addCaption(QStringLiteral("lblLeitura"),
-                 {QStringLiteral("Leitura"), QStringLiteral("Lectura"), QStringLiteral("Scan")});
+                 {QStringLiteral("Le&itura"), QStringLiteral("Le&ctura"), QStringLiteral("Sc&an")});
     t.addCaption(QStringLiteral("chkMarcarAoLer"),
-                 {QStringLiteral("Marcar ao ler"), QStringLiteral("Marcar al leer"),
-                  QStringLiteral("Mark when scanned")});
+                 {QStringLiteral("Marcar a&o ler"), QStringLiteral("Marcar al l&eer"),
+                  QStringLiteral("&Mark when scanned")});
 
     const struct {
         const char* column;

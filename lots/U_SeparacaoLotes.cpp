@@ -305,8 +305,12 @@ void TF_SeparacaoLotes::aplicaTextos() {
                                   {lblDataCaption, edtPeriodoIni},
                                   {lblDataCaption, edtPeriodoFin},
                                   {lblOrdemProducaoCaption, edtOrdemProducao},
-                                  {lblProdutoCaption, edtProduto}})
+                                  {lblProdutoCaption, edtProduto}}) {
         control->setAccessibleName(SemAcelerador(label->text()));
+        // The caption's accelerator goes to its field (the first of the period's two).
+        if (!label->buddy())
+            label->setBuddy(control);
+    }
     btnOrdemProducao->setAccessibleName(btnOrdemProducao->toolTip());
     btnProduto->setAccessibleName(btnProduto->toolTip());
     // The description labels keep what they describe; "<Todos>" follows the language.

@@ -326,8 +326,12 @@ void TF_SeparacaoLotesDetalhe::aplicaTextos() {
                                   {lblLote, txtLote},
                                   {lblPesoLimite, edtPesoLimite},
                                   {lblMotivo, edtMotivo},
-                                  {lblLeitura, edtLeitura}})
+                                  {lblLeitura, edtLeitura}}) {
         control->setAccessibleName(SemAcelerador(label->text()));
+        // The caption's accelerator goes to its field; the values shown are no fields.
+        if (control->focusPolicy() & Qt::TabFocus)
+            label->setBuddy(control);
+    }
     chkMarcarAoLer->setAccessibleName(SemAcelerador(chkMarcarAoLer->text()));
 }
 

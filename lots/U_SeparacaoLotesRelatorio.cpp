@@ -255,6 +255,9 @@ QString LinhaCSV(const QStringList& campos) {
 
 namespace {
 
+// The language a pending-samples report was made in.
+constexpr const char* kIdiomaRelatorio = "idioma";
+
 // The report's statement with the texts it prints itself (how a sample was drawn, the heading of
 // the samples drawn when the production order closed) in the module's language.
 QString SQLRelatorio() {
@@ -286,6 +289,7 @@ QString SQLRelatorio() {
 TRelatorioPendencias::TRelatorioPendencias(QObject* parent)
     : QObject(parent), Q_Relatorio(this), DS_Relatorio(this), PipelineRelatorio(Q_Relatorio) {
     setObjectName(QStringLiteral("RelatorioPendencias"));
+    setProperty(kIdiomaRelatorio, i18n::ModuleLanguage());
     Q_Relatorio.setObjectName(QStringLiteral("Q_Relatorio"));
     Q_Relatorio.DatabaseName = QStringLiteral("Data_Base");
     Q_Relatorio.SQL.SetText(SQLRelatorio());
@@ -514,7 +518,7 @@ void ComplementaListagemLotes(framework::TF_Listagem5& listagem, ui::TGridTableV
         tela = dynamic_cast<const TF_SeparacaoLotes*>(o);
     if (!tela || view.objectName() != QLatin1String("grdLoteSeparacaoDBTableView1"))
         return;
-    listagem.AdicionaColuna(QStringLiteral("Sit."), 34, QStringLiteral("SITUACAO"),
+    listagem.AdicionaColuna(texto("Sit.", "Sit.", "Stat."), 34, QStringLiteral("SITUACAO"),
                             Qt::AlignHCenter | Qt::AlignVCenter, Qt::AlignHCenter | Qt::AlignVCenter);
     listagem.Descricao(DescricaoListagem(*tela));
     listagem.AdicionaTotais(tela->siLang_F_SeparacaoLotes->GetText(QString::fromLatin1(IDS_CONTAGEM_LOTES)),
@@ -532,8 +536,12 @@ const bool kListagemLotesRegistrada = [] {
 
 TRelatorioPendencias& RelatorioPendencias(ui::TForm* form) {
     if (auto* existing = form->findChild<TRelatorioPendencias*>(QStringLiteral("RelatorioPendencias"),
-                                                                Qt::FindDirectChildrenOnly))
-        return *existing;
+                                                                Qt::FindDirectChildrenOnly)) {
+        // Its texts are those of the language it was made in; another language makes it again.
+        if (existing->property(kIdiomaRelatorio).toInt() == i18n::ModuleLanguage())
+            return *existing;
+        delete existing;
+    }
     return *new TRelatorioPendencias(form);
 }
 

@@ -111,8 +111,8 @@ const Traducao kTraducoes[] = {
     {"&Maiúsculas", "&Mayúsculas", "Upper c&ase"},
     {"Mi&núsculas", "Mi&núsculas", "&Lower case"},
     {"&Idêntico", "&Idéntico", "&Exact"},
-    {"&Ativos", "&Activos", "&Active"},
-    {"Inati&vos", "Inacti&vos", "Inacti&ve"},
+    {"&Ativos", "&Activos", "Act&ive"},
+    {"Inati&vos", "Inacti&vos", "I&nactive"},
     {"Ativos", "Activos", "Active"},
     {"Inativos", "Inactivos", "Inactive"},
     {"Selecionar Todos", "Seleccionar Todos", "Select All"},
@@ -154,10 +154,18 @@ void Traduz(QWidget* form) {
     for (QWidget* w : form->findChildren<QWidget*>()) {
         if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w))
             traduzPropriedade(w, "text");
+        // A button named by its caption keeps being so.
+        if (auto* b = qobject_cast<QAbstractButton*>(w);
+            b && w->property("pt_accessibleName").isNull() &&
+            w->accessibleName() == semAtalho(w->property("pt_text").toString()))
+            w->setProperty("pt_accessibleName", QString());
         if (qobject_cast<QGroupBox*>(w))
             traduzPropriedade(w, "title");
         traduzPropriedade(w, "toolTip");
-        traduzPropriedade(w, "accessibleName");
+        if (w->property("pt_accessibleName").toString().isEmpty() && qobject_cast<QAbstractButton*>(w))
+            w->setAccessibleName(semAtalho(static_cast<QAbstractButton*>(w)->text()));
+        else
+            traduzPropriedade(w, "accessibleName");
         if (auto* combo = qobject_cast<QComboBox*>(w))
             // Items that stand for a Portuguese word (the operators) show it in the language.
             for (int i = 0; i < combo->count(); ++i)

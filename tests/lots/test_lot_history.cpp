@@ -2,6 +2,7 @@
 // newest first, with the reason typed in "Motivo"; its captions in the module's three languages and
 // as a screen reader reads them.
 
+#include "SeparacaoLotesTraducao.h"
 #include "lot_screen_fixture.h"
 
 #include <QAccessible>
@@ -140,7 +141,7 @@ TEST_P(LotHistory, CaptionsInEveryLanguageAndForScreenReaders) {
             if (&c == &cases[0]) {
                 EXPECT_EQ(cells->cellAt(0, 5)->text(QAccessible::Name), QStringLiteral("Reforço"));
             }
-            EXPECT_EQ(detail->lblMotivo->text(), QString::fromUtf8(c.reason));
+            EXPECT_EQ(lots::SemAcelerador(detail->lblMotivo->text()), QString::fromUtf8(c.reason));
             EXPECT_EQ(detail->edtMotivo->accessibleName(), QString::fromUtf8(c.reason));
         });
     }

@@ -3,6 +3,7 @@
 // texts of both grids.
 
 #include "NumEdit.h"
+#include "SeparacaoLotesTraducao.h"
 #include "db_controls.h"
 #include "lot_screen_fixture.h"
 
@@ -46,7 +47,7 @@ TEST_P(LotLanguages, CaptionsAndMessagesFollowTheLanguage) {
     for (const Case& c : cases) {
         dispatcher.setActiveLanguage(c.language);
         EXPECT_EQ(list->Caption(), QString::fromUtf8(c.caption));
-        EXPECT_EQ(list->chkAbertos->text(), QString::fromUtf8(c.open));
+        EXPECT_EQ(lots::SemAcelerador(list->chkAbertos->text()), QString::fromUtf8(c.open));
         EXPECT_EQ(list->chkAbertos->accessibleName(), QString::fromUtf8(c.open));
         EXPECT_EQ(columnCaptions(list->grdLoteSeparacaoDBTableView1).front(), QString::fromUtf8(c.column));
         EXPECT_EQ(list->lblOrdemProducao->text(), QString::fromUtf8(c.all));

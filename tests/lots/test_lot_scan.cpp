@@ -4,6 +4,7 @@
 // user without the update right finds but does not mark. Stored values checked on both backends.
 
 #include "SeparacaoLotesLeitura.h"
+#include "SeparacaoLotesTraducao.h"
 #include "lot_screen_fixture.h"
 #include "si_lang.h"
 
@@ -217,7 +218,7 @@ TEST_P(LotScan, CaptionsInEveryLanguageAndForScreenReaders) {
             QAccessibleInterface* mark = QAccessible::queryAccessibleInterface(detail->chkMarcarAoLer);
             ASSERT_NE(mark, nullptr);
             EXPECT_EQ(mark->text(QAccessible::Name), QString::fromUtf8(c.mark));
-            EXPECT_EQ(detail->lblLeitura->text(), QString::fromUtf8(c.field));
+            EXPECT_EQ(lots::SemAcelerador(detail->lblLeitura->text()), QString::fromUtf8(c.field));
             pressF2(detail);
             scan(QStringLiteral("77"));
             EXPECT_EQ(detail->lblMensagemLeitura->text(), QString::fromUtf8(c.unknown));
