@@ -167,8 +167,12 @@ void TF_DetailGrid5::FormKeyPress(QChar& Key) {
 
 // ------------------------------------------------------------------------------- entry operations
 
+// The user's rights do not change while the form lives: read at its first opening.
 void TF_DetailGrid5::LeDireitos() {
+    if (direitosLidos_)
+        return;
     TF_EntryGrid5::LeDireitos(NO_Insert, NO_Update, NO_Delete);
+    direitosLidos_ = true;
 }
 
 void TF_DetailGrid5::CancelaPendente() {

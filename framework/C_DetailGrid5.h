@@ -137,6 +137,7 @@ private:
         std::function<void()> OnShow;
     };
     void LeDireitos();
+    bool direitosLidos_ = false;
     void EntraSomenteLeitura();
     void RestauraObjetos();
     void CancelaPendente();

@@ -248,9 +248,18 @@ void TF_EntryGrid5::LeDireitos(bool& noInsert, bool& noUpdate, bool& noDelete) {
 
 void TF_EntryGrid5::FormShow() {
     Q_Criterio_Filtro2->Open();
-    ui::Application::ProcessMessages();
-    LeDireitos(NO_Insert, NO_Update, NO_Delete);
-    MainTable->Open();
+    // The user's rights do not change while the form lives: read at its first showing.
+    if (!direitosLidos_) {
+        LeDireitos(NO_Insert, NO_Update, NO_Delete);
+        direitosLidos_ = true;
+    }
+    // A query whose parameters are not all given yet is opened by the descendant once it has given
+    // them: opened now, it would run for nothing.
+    bool parametrosDados = true;
+    for (int i = 0; i < MainTable->Params().Count(); ++i)
+        parametrosDados = parametrosDados && !MainTable->Params()[i].IsNull();
+    if (parametrosDados)
+        MainTable->Open();
     Ativa_Desativa_Botoes();
 }
 

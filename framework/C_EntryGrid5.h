@@ -5,7 +5,7 @@
 // B_Filtro, B_Print and B_Sair with the pop-up menu PopupMenu1 (Novo1 Ins, Altera1 Alt+Enter,
 // Exclui1 Ctrl+Del, Filtro1 Ctrl+F, Imprime1 Ctrl+P, Sair1 Alt+F4), the browse query MainTable
 // (cached updates, update object UPD_MainTable, data source DS_MainTable), the user's rights
-// NO_Insert / NO_Update / NO_Delete read at every show, the enabling of the commands, ordering by a
+// NO_Insert / NO_Update / NO_Delete read at the first show, the enabling of the commands, ordering by a
 // title click, the filter command (criteria kept while the form is open) and the print command.
 //
 // A descendant screen, in its constructor: sets the caption, fills MainTable->SQL and the statements
@@ -139,7 +139,8 @@ protected:
     virtual void MostraListagem(TF_Listagem5& listagem);
 
     void FormCreate() override;
-    // Opens Q_Criterio_Filtro2, reads the rights, opens MainTable, enables the commands.
+    // Opens Q_Criterio_Filtro2, reads the rights (at the first show), opens MainTable when its
+    // parameters are all given, enables the commands.
     void FormShow() override;
     // Drops the kept filter criteria.
     void FormClose(ui::TCloseAction& Action) override;
@@ -150,6 +151,7 @@ protected:
 
 private:
     QWidget* client_;
+    bool direitosLidos_ = false;
 };
 
 } // namespace tavro::framework

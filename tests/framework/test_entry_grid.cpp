@@ -71,6 +71,28 @@ TEST_F(EntryGrid, CommandsFollowTheRightsAndTheList) {
     }
 }
 
+// A list whose parameters are not all given at its showing is left for the screen to open (opened,
+// its statement would run for nothing); the rights are read at the first showing, not at every one.
+TEST_F(EntryGrid, ShowingOpensOnlyAQueryWithItsParametersAndReadsTheRightsOnce) {
+    TF_TesteLista* ref = nullptr;
+    auto* lista = ui::Application::CreateForm(ref);
+    lista->MainTable->ParamByName(QStringLiteral("codigo_empresa")).Clear();
+    lista->Show();
+    EXPECT_FALSE(lista->MainTable->Active());
+    EXPECT_FALSE(lista->B_Altera->isEnabled());
+    EXPECT_FALSE(lista->NO_Insert);
+
+    direitos(1, 1, 1);
+    lista->Hide();
+    lista->MainTable->ParamByName(QStringLiteral("codigo_empresa")).SetAsFloat(1);
+    lista->Show();
+    EXPECT_TRUE(lista->MainTable->Active());
+    EXPECT_TRUE(lista->B_Altera->isEnabled());
+    EXPECT_FALSE(lista->NO_Insert) << "the rights of the first showing";
+    lista->Free();
+    EXPECT_TRUE(abre()->NO_Insert) << "a new form reads them";
+}
+
 TEST_F(EntryGrid, HiddenButtonKeepsItsStateAndItsMenuItemRunsTheHandler) {
     TF_TesteLista* ref = nullptr;
     auto* lista = ui::Application::CreateForm(ref);
