@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -134,6 +135,31 @@ protected:
         return true;
     }
 };
+
+// Draws a header section with its borders in the shade of its button colour, as a style sheet that
+// sets the sections' background does (the style shades them from the window colour otherwise); the
+// area past the last section keeps the window colour.
+namespace {
+class HeaderStyle : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element == CE_HeaderSection) {
+            if (const auto* header = qstyleoption_cast<const QStyleOptionHeaderV2*>(option))
+                return drawSection(QStyleOptionHeaderV2(*header), painter, widget);
+            if (const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option))
+                return drawSection(QStyleOptionHeader(*header), painter, widget); // the corner
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+private:
+    template <class Option> void drawSection(Option section, QPainter* painter, const QWidget* widget) const {
+        section.palette.setBrush(QPalette::Window, section.palette.button());
+        QProxyStyle::drawControl(CE_HeaderSection, &section, painter, widget);
+    }
+};
+} // namespace
 
 // The footer row: one cell under each shown column, with the column's total.
 class TGridTableView::Footer : public QWidget {
@@ -311,12 +337,18 @@ void TGridTableView::SetStyles(const TGridStyleSheet& styles) {
     styles_ = styles;
     grid_->setFont(styles.font);
     footer_->setFont(styles.font);
-    // The headers' colours as their palettes' button colour: the pixels a style sheet of those
-    // colours paints, without a style sheet's cost on every paint of the grid.
+    // The headers' colours as their palettes' button colour, their sections drawn by HeaderStyle:
+    // the pixels a style sheet of those colours paints, without a style sheet's cost on every paint
+    // of the grid.
     const auto paintButtons = [](QWidget* widget, const QColor& colour) {
         QPalette palette = widget->palette();
         palette.setColor(QPalette::Button, colour);
         widget->setPalette(palette);
+        if (!dynamic_cast<HeaderStyle*>(widget->style())) {
+            auto* style = new HeaderStyle;
+            style->setParent(widget);
+            widget->setStyle(style);
+        }
     };
     paintButtons(grid_->horizontalHeader(), styles.header);
     paintButtons(grid_->verticalHeader(), styles.indicator);

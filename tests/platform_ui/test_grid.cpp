@@ -433,6 +433,29 @@ TEST_F(GridTest, CustomDrawSeesHiddenColumnsAndStyleSheetColours) {
         << "the handler's background fills the cell";
 }
 
+// The headers take the style's colours through their palettes: the pixels a style sheet of those
+// colours paints, cells and headers alike.
+TEST_F(GridTest, HeadersPaintTheSamePixelsAsAStyleSheetOfTheirColours) {
+    query.SQL.SetText(kLots);
+    auto& v = makeView();
+    v.SetStyles(TGridStyleSheet::WindowsStandard());
+    v.CreateColumn("colLote").DataBinding.FieldName = "ID_LOTE_SEPARACAO";
+    v.CreateColumn("colSituacao").DataBinding.FieldName = "SITUACAO";
+    v.SetDataSource(&source);
+    query.Open();
+    show();
+    QTableView* grid = v.Grid();
+    const QImage painted = grid->grab().toImage();
+
+    for (QWidget* w : grid->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        w->setPalette(QPalette());
+    grid->setStyleSheet("QHeaderView::section:horizontal { background-color: #dedebc; }"
+                        "QHeaderView::section:vertical { background-color: #d4d0c8; }"
+                        "QTableCornerButton::section { background-color: #d4d0c8; }");
+    QApplication::processEvents();
+    EXPECT_EQ(grid->grab().toImage(), painted);
+}
+
 TEST_F(GridTest, HeaderClickReportsTheSortOrderBeforeTurningIt) {
     query.SQL.SetText(kLots);
     auto& v = makeView();
