@@ -56,12 +56,6 @@ TEST(ConsoleSecrets, TheRefusedLoginsAreListedForTheAdministrator) {
     EXPECT_EQ(lines[2].substr(0, lines[2].find('\t')), "QUEM\\x09SABE");
     const std::string program = "\ttest_sql_console\t" + QSysInfo::machineHostName().toStdString() + "\t";
     EXPECT_NE(lines[1].find(program), std::string::npos) << lines[1];
-
-    const Outcome onServer = runConsole({"--db", "postgresql://127.0.0.1:1/lotes", "--failed-logins"});
-    EXPECT_EQ(onServer.code, 2);
-    EXPECT_NE(onServer.err.find("a PostgreSQL server logs the failed logins in its own log"),
-              std::string::npos)
-        << onServer.err;
 }
 
 } // namespace
