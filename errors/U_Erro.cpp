@@ -109,6 +109,12 @@ void execBlock(QObject* owner, const QString& block) {
     query.ExecSQL();
 }
 
+// The title of the message window.
+QString tituloMensagem() {
+    return i18n::ModuleText(
+        {QStringLiteral("Mensagem"), QStringLiteral("Mensaje"), QStringLiteral("Message")});
+}
+
 // The background of the message: a navy frame, a band with the system's name on the left and a
 // line under the title.
 QPixmap backgroundArtwork(const QSize& size, const QFont& font) {
@@ -141,7 +147,7 @@ QPixmap backgroundArtwork(const QSize& size, const QFont& font) {
     title.setBold(true);
     p.setFont(title);
     p.setPen(kNavy);
-    p.drawText(QRectF(228, 26, 230, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Mensagem"));
+    p.drawText(QRectF(228, 26, 230, 30), Qt::AlignLeft | Qt::AlignVCenter, tituloMensagem());
     p.setPen(QPen(QColor(170, 180, 210), 1));
     p.drawLine(QPointF(159, 66.5), QPointF(464, 66.5));
 
@@ -260,6 +266,18 @@ TF_Erro::~TF_Erro() {
 
 void TF_Erro::FormShow() {
     ui::TForm::FormShow();
+    // Made at load, before the language is chosen: its own texts follow the language when shown.
+    setWindowTitle(tituloMensagem());
+    Image1->setPixmap(backgroundArtwork(Image1->size(), font()));
+    Image1->setAccessibleName(tituloMensagem());
+    Memo1->setAccessibleName(tituloMensagem());
+    Image2->setAccessibleName(i18n::ModuleText(
+        {QStringLiteral("Aviso"), QStringLiteral("Advertencia"), QStringLiteral("Warning")}));
+    Copiarinformaestcnicas1->setText(i18n::ModuleText({QStringLiteral("Copiar informações técnicas"),
+                                                       QStringLiteral("Copiar información técnica"),
+                                                       QStringLiteral("Copy technical details")}));
+    Fechar1->setText(
+        i18n::ModuleText({QStringLiteral("Fechar"), QStringLiteral("Cerrar"), QStringLiteral("Close")}));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     Memo1->moveCursor(QTextCursor::Start);
@@ -332,7 +350,10 @@ void TF_Erro::showTranslated(const QString& raw) {
         query.Open();
         shown = query.FieldByName(QStringLiteral("mensagem")).AsString();
     } catch (...) {
-        showUntranslated(raw, QStringLiteral("Falha ao traduzir a mensagem: ") + currentErrorText());
+        showUntranslated(raw, i18n::ModuleText({QStringLiteral("Falha ao traduzir a mensagem: "),
+                                                QStringLiteral("Fallo al traducir el mensaje: "),
+                                                QStringLiteral("Failed to translate the message: ")}) +
+                                  currentErrorText());
         return;
     }
     sMensagemTecnica = raw;
@@ -379,8 +400,11 @@ void TF_Erro::listAccountingInconsistencies(const QString& raw) {
     }
     listingInconsistencies_ = false;
     if (!failures.isEmpty())
-        showUntranslated(raw, QStringLiteral("Falha ao listar as inconsistências contábeis: ") +
-                                  failures.join(QLatin1Char('\n')));
+        showUntranslated(
+            raw, i18n::ModuleText({QStringLiteral("Falha ao listar as inconsistências contábeis: "),
+                                   QStringLiteral("Fallo al listar las inconsistencias contables: "),
+                                   QStringLiteral("Failed to list the accounting inconsistencies: ")}) +
+                     failures.join(QLatin1Char('\n')));
 }
 
 void TF_Erro::showUntranslated(const QString& raw, const QString& failure) {

@@ -1,6 +1,7 @@
 #include "SeparacaoLotesSQL.h"
 
 #include "format_settings.h"
+#include "si_lang.h"
 
 #include <cmath>
 
@@ -189,30 +190,41 @@ QString SqlNumber(double value) {
     return QString::number(value, 'g', 15);
 }
 
+namespace {
+QString texto(const char* pt, const char* es, const char* en) {
+    return i18n::ModuleText({QString::fromUtf8(pt), QString::fromUtf8(es), QString::fromUtf8(en)});
+}
+} // namespace
+
 QString SqlPesquisaOrdemProducao(const QDate& inicio, const QDate& fim, double empresa) {
-    return QStringLiteral("select op.id_tabela_pcp \"Ordem Produção\",\n"
-                          "       op.data_programacao \"Data Programação\",\n"
-                          "       op.descricao \"Descrição\"\n"
+    // The column names are the search's captions, in the module's language.
+    return QStringLiteral("select op.id_tabela_pcp \"%4\",\n"
+                          "       op.data_programacao \"%5\",\n"
+                          "       op.descricao \"%6\"\n"
                           "  from tavro_pcp.tabela_pcp op\n"
                           " where op.data_programacao between %1 and %2\n"
                           "   and op.codigo_empresa = %3\n"
                           " order by op.data_programacao desc")
-        .arg(QuotedDate(inicio), QuotedDate(fim), SqlNumber(empresa));
+        .arg(QuotedDate(inicio), QuotedDate(fim), SqlNumber(empresa),
+             texto("Ordem Produção", "Orden Producción", "Production Order"),
+             texto("Data Programação", "Fecha Programación", "Scheduled Date"),
+             texto("Descrição", "Descripción", "Description"));
 }
 
 QString SqlPesquisaProduto(double ordemProducao) {
     const QString ordem = SqlNumber(ordemProducao);
-    return QStringLiteral("select pr.codigo_produto \"Código\",\n"
-                          "       pr.descricao \"Descrição\"\n"
+    return QStringLiteral("select pr.codigo_produto \"%2\",\n"
+                          "       pr.descricao \"%3\"\n"
                           "  from tavro_ven.produto pr\n"
                           " where (pr.sequencial_produto in (select it.sequencial_produto\n"
                           "                                    from tavro_pcp.item_tabela_pcp it\n"
                           "                                   where it.id_tabela_pcp = %1)\n"
                           "        or 0 = %1)\n"
                           "union\n"
-                          "select '0' \"Código\", '<Todos>' \"Descrição\" from dual\n"
-                          " order by \"Código\"")
-        .arg(ordem);
+                          "select '0' \"%2\", '%4' \"%3\" from dual\n"
+                          " order by \"%2\"")
+        .arg(ordem, texto("Código", "Código", "Code"), texto("Descrição", "Descripción", "Description"),
+             texto("<Todos>", "<Todos>", "<All>"));
 }
 
 QString CondicaoOrdemProducao(double empresa, const QDate& inicio, const QDate& fim) {
