@@ -281,7 +281,7 @@ void BM_DetailOpenLargestLot(benchmark::State& state) {
             state.counters["rows"] = detail->Q_PreEtiqueta->RecordCount();
             detail->Close();
         });
-        list->F_SeparacaoLotesDetalhe->AlteraRegistro(list->MainTable);
+        list->Detalhe()->AlteraRegistro(list->MainTable);
         if (!shown)
             break;
     }
@@ -404,7 +404,7 @@ void BM_WeightLimitSave(benchmark::State& state) {
                 detail->Close();
             }
         });
-        list->F_SeparacaoLotesDetalhe->AlteraRegistro(list->MainTable);
+        list->Detalhe()->AlteraRegistro(list->MainTable);
         ++saves;
         state.ResumeTiming();
         if (!saved)

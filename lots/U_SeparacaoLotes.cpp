@@ -45,7 +45,9 @@ QLabel* descricao(QWidget* parent, const char* name) {
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: navy;"));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0, 0, 128)); // navy
+    label->setPalette(palette);
     return label;
 }
 
@@ -169,13 +171,17 @@ void TF_SeparacaoLotes::montaFiltros() {
     chkAbertos = new QCheckBox(QStringLiteral("Abertos"), Panel1);
     chkAbertos->setObjectName(QStringLiteral("chkAbertos"));
     chkAbertos->setChecked(true);
-    chkAbertos->setStyleSheet(QStringLiteral("color: blue;"));
+    QPalette azul = chkAbertos->palette();
+    azul.setColor(QPalette::WindowText, Qt::blue);
+    chkAbertos->setPalette(azul);
     chkFechados = new QCheckBox(QStringLiteral("Fechados"), Panel1);
     chkFechados->setObjectName(QStringLiteral("chkFechados"));
     chkInconsistentes = new QCheckBox(QStringLiteral("Inconsistentes"), Panel1);
     chkInconsistentes->setObjectName(QStringLiteral("chkInconsistentes"));
     chkInconsistentes->setChecked(true);
-    chkInconsistentes->setStyleSheet(QStringLiteral("color: red;"));
+    QPalette vermelho = chkInconsistentes->palette();
+    vermelho.setColor(QPalette::WindowText, Qt::red);
+    chkInconsistentes->setPalette(vermelho);
     // Every change of a box's state runs the lot query again, however it comes: a click, the space
     // bar, an assistive tool's toggle or code. The boxes are set up above, before this connection.
     ui::connectHandler(chkFechados, &QCheckBox::toggled, this, [this] { chkFechadosClick(); });
@@ -328,7 +334,6 @@ QString TF_SeparacaoLotes::todos() const {
 
 void TF_SeparacaoLotes::FormCreate() {
     framework::TF_EntryGrid5::FormCreate();
-    F_SeparacaoLotesDetalhe = ui::TForm::Create<TF_SeparacaoLotesDetalhe>(this, this);
     // Qt's own dialogs (print, save as, calendar) speak the module's language, and follow it.
     if (session::DataModule_Library) {
         auto& dispatcher = session::DataModule_Library->siLangDispatcher_Main;
@@ -338,6 +343,12 @@ void TF_SeparacaoLotes::FormCreate() {
     }
 }
 
+TF_SeparacaoLotesDetalhe* TF_SeparacaoLotes::Detalhe() {
+    if (!F_SeparacaoLotesDetalhe)
+        F_SeparacaoLotesDetalhe = ui::TForm::Create<TF_SeparacaoLotesDetalhe>(this, this);
+    return F_SeparacaoLotesDetalhe;
+}
+
 void TF_SeparacaoLotes::FormShow() {
     framework::TF_EntryGrid5::FormShow();
     usuario_ = session::UsuarioBanco();
@@ -345,8 +356,9 @@ void TF_SeparacaoLotes::FormShow() {
     Q_Empresa->Close();
     Q_Empresa->Open();
     cmbEmpresa->SetKeyValue(QVariant(session::EmpresaAtual().toDouble()));
-    edtPeriodoIni->SetDate(session::DataServidor().date());
-    edtPeriodoFin->SetDate(session::DataServidor().date());
+    const QDate hoje = session::DataServidor().date();
+    edtPeriodoIni->SetDate(hoje);
+    edtPeriodoFin->SetDate(hoje);
     B_LocalizaClick();
 }
 
@@ -441,7 +453,7 @@ void TF_SeparacaoLotes::MainTableBeforePost(data::TDataSet& DataSet) {
 void TF_SeparacaoLotes::B_AlteraClick() {
     framework::TF_EntryGrid5::B_AlteraClick();
     const QVariant lote = MainTable->FieldByName(QStringLiteral("ID_LOTE_SEPARACAO")).Value();
-    F_SeparacaoLotesDetalhe->AlteraRegistro(MainTable);
+    Detalhe()->AlteraRegistro(MainTable);
     B_LocalizaClick();
     if (lote.isValid())
         MainTable->Locate(QStringLiteral("ID_LOTE_SEPARACAO"), lote);

@@ -61,8 +61,9 @@ public:
     ui::TGridTableView* grdLoteSeparacaoDBTableView1;
     i18n::TsiLang* siLang_F_SeparacaoLotes;
 
-    // The lot detail, owned by this form.
+    // The lot detail, owned by this form: created when a lot is opened first (null until then).
     TF_SeparacaoLotesDetalhe* F_SeparacaoLotesDetalhe = nullptr;
+    TF_SeparacaoLotesDetalhe* Detalhe();
 
     // --- handlers
     void B_LocalizaClick() override;

@@ -34,7 +34,9 @@ ui::TDBText* valor(QWidget* parent, const char* name, data::TDataSource* source,
     QFont font = text->font();
     font.setBold(true);
     text->setFont(font);
-    text->setStyleSheet(QStringLiteral("color: navy;"));
+    QPalette palette = text->palette();
+    palette.setColor(QPalette::WindowText, QColor(0, 0, 128)); // navy
+    text->setPalette(palette);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return text;
 }
