@@ -5,6 +5,7 @@
 #include "grid_table_view.h"
 #include "report_engine.h"
 #include "report_output.h"
+#include "si_lang.h"
 #include "ui_handlers.h"
 
 #include <QHeaderView>
@@ -33,10 +34,43 @@ QFont arial(int points, bool bold = false, bool italic = false) {
     return font;
 }
 
+// The screen's and the report's texts in the module's language, by their Portuguese text.
+QString texto(const char* pt) {
+    static const struct {
+        const char* pt;
+        const char* es;
+        const char* en;
+    } textos[] = {
+        {"Inconsistências Contábeis", "Inconsistencias Contables", "Accounting Inconsistencies"},
+        {"&Imprime", "&Imprime", "&Print"},
+        {"Imprimir o relatório", "Imprimir el informe", "Print the report"},
+        {"Empresa", "Empresa", "Company"},
+        {"Data", "Fecha", "Date"},
+        {"Chave", "Clave", "Key"},
+        {"Espécie", "Especie", "Kind"},
+        {"Documento", "Documento", "Document"},
+        {"Descrição", "Descripción", "Description"},
+        {"Relação Inconsistências Contabilização", "Relación Inconsistencias Contabilización",
+         "Accounting Inconsistencies Report"},
+        {"Empresa:", "Empresa:", "Company:"},
+        {"Período:", "Período:", "Period:"},
+        {"Tavro - Sistemas Corporativos - RB", "Tavro - Sistemas Corporativos - RB",
+         "Tavro - Corporate Systems - RB"},
+        {"Emissão: ", "Emisión: ", "Printed: "},
+        {"Pag.: ", "Pág.: ", "Page: "},
+        {" a ", " a ", " to "},
+    };
+    for (const auto& t : textos)
+        if (qstrcmp(t.pt, pt) == 0)
+            return i18n::ModuleText(
+                {QString::fromUtf8(t.pt), QString::fromUtf8(t.es), QString::fromUtf8(t.en)});
+    return QString::fromUtf8(pt);
+}
+
 ui::TGridColumn* addColumn(ui::TGridTableView* view, const char* field, const char* caption, int width) {
     ui::TGridColumn& column =
         view->CreateColumn(QStringLiteral("cxGrid1DBTableView1") + QLatin1String(field));
-    column.Caption = QString::fromUtf8(caption);
+    column.Caption = texto(caption);
     column.DataBinding.FieldName = QString::fromLatin1(field);
     column.Width = width;
     column.HeaderAlignment = Qt::AlignCenter;
@@ -48,14 +82,14 @@ ui::TGridColumn* addColumn(ui::TGridTableView* view, const char* field, const ch
 TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistencia(ui::FormOwner* owner)
     : framework::TF_Single_Form5(owner) {
     setObjectName(QStringLiteral("F_ProcessarContabilizacaoInconsistencia"));
-    setCaption(QStringLiteral("Inconsistências Contábeis"));
+    setCaption(texto("Inconsistências Contábeis"));
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     resize(885, 560);
 
     ToolBar()->AddSeparator(QStringLiteral("Panel_Separator_2"), 8);
-    B_Imprime = ToolBar()->AddButton(QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
-                                     QStringLiteral("Imprimir o relatório"), 65);
+    B_Imprime = ToolBar()->AddButton(QStringLiteral("B_Imprime"), texto("&Imprime"),
+                                     texto("Imprimir o relatório"), 65);
 
     Q_Inconsistencia = new data::TQuery(this);
     Q_Inconsistencia->setObjectName(QStringLiteral("Q_Inconsistencia"));
@@ -69,7 +103,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     layout->setContentsMargins(0, 0, 0, 0);
     cxGrid1 = new ui::TGridTableView(Client());
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    cxGrid1->setAccessibleName(QStringLiteral("Inconsistências Contábeis"));
+    cxGrid1->setAccessibleName(texto("Inconsistências Contábeis"));
     cxGrid1->SetDataSource(DS_Inconsistencia);
     cxGrid1->SetEditing(false);
     cxGrid1DBTableView1CODIGO_EMPRESA = addColumn(cxGrid1, "CODIGO_EMPRESA", "Empresa", 76);
@@ -106,7 +140,7 @@ void TF_ProcessarContabilizacaoInconsistencia::CriaRelatorio() {
     using report::BandKind;
     using report::Element;
 
-    Relatorio.title = QStringLiteral("Relação Inconsistências Contabilização");
+    Relatorio.title = texto("Relação Inconsistências Contabilização");
     Relatorio.units = report::Units::Millimetres;
     Relatorio.page.paperWidth = 210.079;
     Relatorio.page.paperHeight = 296.863;
@@ -123,15 +157,11 @@ void TF_ProcessarContabilizacaoInconsistencia::CriaRelatorio() {
         .withFont(arial(14, true))
         .withAlignment(Qt::AlignRight);
     header.add(Element::line(QStringLiteral("ppLine1"), 0, 18.3, kFullWidth));
-    header
-        .add(Element::label(QStringLiteral("ppLabelEmpresa"), QStringLiteral("Empresa:"), 0.8, 20.6, 14.5,
-                            4.0))
+    header.add(Element::label(QStringLiteral("ppLabelEmpresa"), texto("Empresa:"), 0.8, 20.6, 14.5, 4.0))
         .withFont(arial(9, false, true));
     header.add(Element::label(QStringLiteral("pplbEmpresa"), QString(), 15.6, 20.6, 113.2, 4.0))
         .withFont(arial(9));
-    header
-        .add(Element::label(QStringLiteral("ppLabelPeriodo"), QStringLiteral("Período:"), 2.1, 25.4, 13.2,
-                            4.0))
+    header.add(Element::label(QStringLiteral("ppLabelPeriodo"), texto("Período:"), 2.1, 25.4, 13.2, 4.0))
         .withFont(arial(9, false, true));
     header.add(Element::label(QStringLiteral("pplbPeriodo"), QString(), 15.6, 25.4, 67.7, 4.0))
         .withFont(arial(9));
@@ -147,9 +177,7 @@ void TF_ProcessarContabilizacaoInconsistencia::CriaRelatorio() {
         {"ppLabelColDocumento", "Documento", 86.5, 20.6}, {"ppLabelColDescricao", "Descrição", 107.95, 85.5},
     };
     for (const auto& h : headings)
-        header
-            .add(Element::label(QString::fromLatin1(h.name), QString::fromUtf8(h.caption), h.left, 33.3,
-                                h.width, 3.6))
+        header.add(Element::label(QString::fromLatin1(h.name), texto(h.caption), h.left, 33.3, h.width, 3.6))
             .withFont(arial(8));
     header.add(Element::line(QStringLiteral("ppLine3"), 0, 37.3, kFullWidth));
 
@@ -187,18 +215,18 @@ void TF_ProcessarContabilizacaoInconsistencia::CriaRelatorio() {
     footer.name = QStringLiteral("ppFooterBand1");
     footer.add(Element::line(QStringLiteral("ppLine4"), 0, 0, kFullWidth));
     footer
-        .add(Element::label(QStringLiteral("ppLabelSistema"),
-                            QStringLiteral("Tavro - Sistemas Corporativos - RB"), 0, 0.8, 80.0, 4.0))
+        .add(Element::label(QStringLiteral("ppLabelSistema"), texto("Tavro - Sistemas Corporativos - RB"), 0,
+                            0.8, 80.0, 4.0))
         .withFont(arial(9));
     Element& emissao = footer.add(Element::systemDataItem(
         QStringLiteral("ppSystemVariableData"), report::SystemDataKind::Date, 138.4, 0.8, 36.0, 4.0));
-    emissao.text = QStringLiteral("Emissão: ");
+    emissao.text = texto("Emissão: ");
     emissao.format = QStringLiteral("dd/MM/yyyy");
     emissao.font = arial(9);
     Element& pagina = footer.add(Element::systemDataItem(QStringLiteral("ppSystemVariablePagina"),
                                                          report::SystemDataKind::PageNumber, 178.9, 0.8,
                                                          kFullWidth - 178.9, 4.0));
-    pagina.text = QStringLiteral("Pag.: ");
+    pagina.text = texto("Pag.: ");
     pagina.font = arial(9);
     pagina.alignment = Qt::AlignRight;
 }
@@ -213,7 +241,7 @@ void TF_ProcessarContabilizacaoInconsistencia::FormCreate() {
         sEmpresaContabil = sEmpresaContabil.toUpper();
     const QDateTime inicio = session::DataServidor();
     const QDateTime fim = session::DataServidor();
-    sPeriodoContabil = data::dateToStr(inicio.date()) + QStringLiteral(" a ") + data::dateToStr(fim.date());
+    sPeriodoContabil = data::dateToStr(inicio.date()) + texto(" a ") + data::dateToStr(fim.date());
 }
 
 void TF_ProcessarContabilizacaoInconsistencia::FormShow() {

@@ -1,5 +1,6 @@
 #include "C_Form5.h"
 
+#include "si_lang.h"
 #include "ui_handlers.h"
 
 #include <QVBoxLayout>
@@ -35,12 +36,15 @@ TF_Single_Form5::TF_Single_Form5(ui::FormOwner* owner) : TF_Global_Form5(owner) 
     // A resizable window with the system menu and the minimize box only.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    B_Sair = ToolBar()->AddButton(QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
-                                  QStringLiteral("Fechar a tela"));
+    const QString sair =
+        i18n::ModuleText({QStringLiteral("&Sair"), QStringLiteral("&Salir"), QStringLiteral("E&xit")});
+    B_Sair = ToolBar()->AddButton(
+        QStringLiteral("B_Sair"), sair,
+        i18n::ModuleText({QStringLiteral("Fechar a tela"), QStringLiteral("Cerrar la pantalla"),
+                          QStringLiteral("Close the screen")}));
     PopupMenu3 = new QMenu(this);
     PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
-    Sair1 = AddMenuItem(this, PopupMenu3, QStringLiteral("Sair1"), QStringLiteral("&Sair"),
-                        QKeySequence(Qt::Key_Escape));
+    Sair1 = AddMenuItem(this, PopupMenu3, QStringLiteral("Sair1"), sair, QKeySequence(Qt::Key_Escape));
     UsePopupMenu(this, PopupMenu3);
     connectHandler(B_Sair, &QToolButton::clicked, this, [this] { B_SairClick(); });
     connectHandler(Sair1, &QAction::triggered, this, [this] { Sair1Click(); });

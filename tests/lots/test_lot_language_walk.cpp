@@ -1,9 +1,9 @@
 // The module walked in each of its languages as a user meets it: the lot list, the detail, the
 // product search, the preview of the pending samples and of the printed list with their pages, the
 // message boxes, and the dialogs the module carries besides (the other searches, the filter
-// builder). No visible text (caption, tool tip, accessible name, menu item, message, printed
-// label) may be in another language, data aside; each form's accelerators are unique in each
-// language and every labelled field has one.
+// builder, the accounting inconsistencies). No visible text (caption, tool tip, accessible name,
+// menu item, message, printed label) may be in another language, data aside; each form's
+// accelerators are unique in each language and every labelled field has one.
 
 #include "C_FiltroGlobal2.h"
 #include "C_PesquisaGlobal.h"
@@ -12,6 +12,7 @@
 #include "C_PesquisaGlobal5Report.h"
 #include "U_Erro.h"
 #include "U_Preview.h"
+#include "U_ProcessarContabilizacaoInconsistencia.h"
 #include "db_controls.h"
 #include "lot_screen_fixture.h"
 #include "report_engine.h"
@@ -47,18 +48,71 @@ const char* languageName(int language) {
 const QSet<QString> kSameInAll{"ok", "pdf", "zoom", "total", "tavro", "brintova", "software", "normal"};
 // Words the same in two of them (Spanish and Portuguese share many). "gravar" is in the Spanish
 // question whether to save, as the detail frame's texts were given.
-const QSet<QString> kSameInPortugueseAndSpanish{
-    "a",        "abortar",   "anterior",  "automática", "campo",     "cancela",
-    "cancelar", "código",    "conector",  "confirma",   "copiar",    "corporativos",
-    "de",       "dentro",    "desmarcar", "empresa",    "en",        "entre",
-    "etiqueta", "etiquetas", "filtro",    "final",      "gravar",    "grupo",
-    "hora",     "ignorar",   "igual",     "imprime",    "imprimir",  "inconsistentes",
-    "ir",       "la",        "letras",    "lista",      "localizar", "lote",
-    "lotes",    "marcar",    "menor",     "minúsculas", "modifica",  "modo",
-    "motivo",   "no",        "nulo",      "número",     "o",         "operador",
-    "para",     "peso",      "página",    "por",        "registro",  "segundo",
-    "separar",  "sistema",   "sistemas",  "sit",        "sorteadas", "texto",
-    "todos",    "valor",     "último",    "última"};
+const QSet<QString> kSameInPortugueseAndSpanish{"a",
+                                                "abortar",
+                                                "anterior",
+                                                "automática",
+                                                "campo",
+                                                "cancela",
+                                                "cancelar",
+                                                "código",
+                                                "conector",
+                                                "confirma",
+                                                "copiar",
+                                                "corporativos",
+                                                "de",
+                                                "dentro",
+                                                "desmarcar",
+                                                "documento",
+                                                "empresa",
+                                                "en",
+                                                "entre",
+                                                "etiqueta",
+                                                "etiquetas",
+                                                "filtro",
+                                                "final",
+                                                "gravar",
+                                                "grupo",
+                                                "hora",
+                                                "ignorar",
+                                                "igual",
+                                                "imprime",
+                                                "imprimir",
+                                                "inconsistentes",
+                                                "ir",
+                                                "la",
+                                                "letras",
+                                                "lista",
+                                                "localizar",
+                                                "lote",
+                                                "lotes",
+                                                "marcar",
+                                                "menor",
+                                                "minúsculas",
+                                                "modifica",
+                                                "modo",
+                                                "motivo",
+                                                "no",
+                                                "nulo",
+                                                "número",
+                                                "o",
+                                                "operador",
+                                                "para",
+                                                "peso",
+                                                "página",
+                                                "por",
+                                                "registro",
+                                                "segundo",
+                                                "separar",
+                                                "sistema",
+                                                "sistemas",
+                                                "sit",
+                                                "sorteadas",
+                                                "texto",
+                                                "todos",
+                                                "valor",
+                                                "último",
+                                                "última"};
 const QSet<QString> kSameInSpanishAndEnglish{"error", "no", "pre"};
 // "No" the button, "do" of the question whether to save (given so) in English.
 const QSet<QString> kSameInPortugueseAndEnglish{"no", "do"};
@@ -236,6 +290,9 @@ protected:
         auto* filtro = ui::TForm::Create<framework::TF_FiltroGlobal2>(nullptr);
         collectForm(out, filtro);
         filtro->Free();
+        auto* inconsistencias = ui::TForm::Create<errors::TF_ProcessarContabilizacaoInconsistencia>(nullptr);
+        collectForm(out, inconsistencias);
+        inconsistencias->Free();
 
         // The message form, with a message the module words itself (a connection that went away).
         ui::testing::whileModal([&](QWidget* w) {
