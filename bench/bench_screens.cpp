@@ -12,7 +12,8 @@
 // its grids QTableViews over a QAbstractTableModel that steps the same statements as the module's
 // translation writes them (translated and prepared once, as a developer writing SQLite would), rows
 // fetched in batches of 64 as the module's grid fetches them, values kept as QVariants. A time runs
-// from the start of the open to the end of the first paint of the grid that shows rows. The module
+// from the start of the open to the end of the first paint of the grid that shows rows (what either
+// screen does after it, such as counting the rows, is not counted). The module
 // and the plain screen run in turn, in pairs (the first of a pair alternates); each benchmark prints
 // the medians of both and their ratio.
 //
@@ -152,40 +153,60 @@ std::string translated(const QString& oracleSql) {
 
 // ------------------------------------------------------------------------ timing to the first paint
 
-// Notes the first paint of a grid's viewport while the grid has rows.
+// Notes the end of the first paint of a grid's viewport while the grid has rows: the time the next
+// event reaches anything outside the grid once the paint began (a paint runs to its end before the
+// event loop delivers another event), so that work the screen does after its first paint (counting
+// the rows, reading more) is not counted.
 class PaintWatch : public QObject {
 public:
     PaintWatch() { qApp->installEventFilter(this); }
     // Watches the grid target() names at each paint (none yet: nullptr).
     void arm(std::function<QAbstractItemView*()> target) {
         target_ = std::move(target);
+        view_ = nullptr;
         painted_ = false;
     }
-    // Runs the event loop until the watched grid painted with rows; the time it was seen.
+    // Runs the event loop until the watched grid painted with rows; the time its paint ended.
     Clock::time_point wait() {
         QElapsedTimer limit;
         limit.start();
-        while (!painted_ && limit.elapsed() < 20000)
+        while (!painted_ && limit.elapsed() < 20000) {
             QApplication::processEvents(QEventLoop::AllEvents);
+            if (view_ && !painted_) {
+                end_ = Clock::now(); // the paint was the last event of the loop's turn
+                painted_ = true;
+            }
+        }
         if (!painted_)
             throw std::runtime_error("the grid was not painted with rows");
-        return Clock::now();
+        return end_;
     }
-    bool painted() const { return painted_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !painted_ && target_) {
+        if (painted_ || !target_)
+            return false;
+        if (view_) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (!(widget && (widget == view_ || view_->isAncestorOf(widget)))) {
+                end_ = Clock::now();
+                painted_ = true;
+            }
+            return false;
+        }
+        if (event->type() == QEvent::Paint) {
             QAbstractItemView* view = target_();
             if (view && watched == view->viewport() && view->model() && view->model()->rowCount() > 0)
-                painted_ = true;
+                view_ = view;
         }
         return false;
     }
 
 private:
     std::function<QAbstractItemView*()> target_;
+    QAbstractItemView* view_ = nullptr;
     bool painted_ = false;
+    Clock::time_point end_;
 };
 
 PaintWatch& watch() {
@@ -653,7 +674,7 @@ void BM_ListOpen(benchmark::State& state) {
         });
     state.counters["rows"] = rows;
 }
-BENCHMARK(BM_ListOpen)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListOpen)->Iterations(150)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ----------------------------------------------------------------------------- the lot detail
 
@@ -744,7 +765,7 @@ void BM_DetailFirstShowing(benchmark::State& state) {
         [&] { return timePlain(screen, layout, 0, runPlainDetail, true); });
     state.counters["pre_labels"] = plant().lotLabels;
 }
-BENCHMARK(BM_DetailFirstShowing)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetailFirstShowing)->Iterations(80)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Later showings of the detail from the same list.
 void BM_DetailLaterShowings(benchmark::State& state) {
@@ -760,7 +781,7 @@ void BM_DetailLaterShowings(benchmark::State& state) {
     closeList();
     state.counters["pre_labels"] = plant().lotLabels;
 }
-BENCHMARK(BM_DetailLaterShowings)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetailLaterShowings)->Iterations(150)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ----------------------------------------------------------------------------- the search dialogs
 
@@ -812,7 +833,7 @@ void BM_SearchDialog(benchmark::State& state) {
         });
     state.SetLabel(state.range(0) == 0 ? "production orders" : "products");
 }
-BENCHMARK(BM_SearchDialog)->Arg(0)->Arg(1)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchDialog)->Arg(0)->Arg(1)->Iterations(150)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ----------------------------------------------------------------------------- a browse re-query
 
@@ -883,7 +904,7 @@ void BM_BrowseRequery(benchmark::State& state) {
         });
     form->Free();
 }
-BENCHMARK(BM_BrowseRequery)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrowseRequery)->Iterations(150)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ----------------------------------------------------------------------------- a year in memory
 
