@@ -1,5 +1,7 @@
 #include "grid_localizer.h"
 
+#include "si_lang.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -194,6 +196,21 @@ QString GridLocalizer::translation(const QString& id) const {
 
 QString GridLocalizer::text(const QString& id) {
     if (const GridLocalizer* localizer = activeLocalizer()) {
+        // The selected language is the one of the module's design (Portuguese); in Spanish or
+        // English the grids take the file's section of that language, else their built-in
+        // (English) texts, never Portuguese ones.
+        const int module = ModuleLanguage();
+        if (module == langSpanish || module == langEnglish) {
+            const QStringList names = module == langSpanish
+                                          ? QStringList{QStringLiteral("Español"), QStringLiteral("Spanish")}
+                                          : QStringList{QStringLiteral("English")};
+            for (const auto& language : localizer->languages_)
+                if (names.contains(language.name, Qt::CaseInsensitive)) {
+                    const QString translated = language.texts.value(id);
+                    return translated.isEmpty() ? gridtext::builtIn(id) : translated;
+                }
+            return gridtext::builtIn(id);
+        }
         const QString translated = localizer->translation(id);
         if (!translated.isEmpty())
             return translated;

@@ -205,3 +205,34 @@ TEST(GridTranslationSample, TheShippedFileTranslatesEveryGridTextIntoPortuguese)
     }
     EXPECT_EQ(GridLocalizer::text(gridtext::SummarySum), "SOMA=");
 }
+
+TEST(GridTranslationSample, TheGridsFollowTheModulesLanguage) {
+    setProgramFolderOverride(TAVRO_I18N_DIR);
+    GridLocalizer localizer;
+    const bool loaded = localizer.LoadFromProgramFolder();
+    setProgramFolderOverride(QString());
+    ASSERT_TRUE(loaded);
+    TsiLangDispatcher dispatcher;
+    const struct {
+        int language;
+        const char* empty;
+        const char* all;
+    } cases[] = {
+        {langSpanish, "<No hay datos para mostrar>", "(Todos)"},
+        {langEnglish, "<No data to display>", "(All)"},
+        {langPortuguese, "<Nenhum dado para exibir>", "(Todos)"},
+    };
+    for (const auto& c : cases) {
+        dispatcher.setActiveLanguage(c.language);
+        EXPECT_EQ(GridLocalizer::text(gridtext::NoDataToDisplay), QString::fromUtf8(c.empty)) << c.language;
+        EXPECT_EQ(GridLocalizer::text(gridtext::FilterAll), QString::fromUtf8(c.all)) << c.language;
+    }
+    // A file without the language's section leaves the grids their built-in (English) texts.
+    localizer.LoadFromText(
+        QStringLiteral("[Languages]\n0=English\n1=Portugues\n[Portugues]\nFilterAll=(Todos)\n"));
+    localizer.setLanguageIndex(1);
+    dispatcher.setActiveLanguage(langSpanish);
+    EXPECT_EQ(GridLocalizer::text(gridtext::FilterAll), "(All)");
+    dispatcher.setActiveLanguage(langPortuguese);
+    EXPECT_EQ(GridLocalizer::text(gridtext::FilterAll), "(Todos)");
+}
