@@ -690,16 +690,10 @@ lots::TF_SeparacaoLotes* listOnLot() {
     return list;
 }
 
-lots::TF_SeparacaoLotesDetalhe* shownDetail() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<lots::TF_SeparacaoLotesDetalhe*>(w); d && d->isVisible())
-            return d;
-    return nullptr;
-}
-
+// The pre-label grid of the list's detail while it is shown (looked up at every paint: kept cheap).
 QAbstractItemView* detailGrid() {
-    auto* d = shownDetail();
-    return d ? d->grdPreEtiquetaDBTableView1->Grid() : nullptr;
+    auto* detail = lots::F_SeparacaoLotes ? lots::F_SeparacaoLotes->F_SeparacaoLotesDetalhe : nullptr;
+    return detail && detail->isVisible() ? detail->grdPreEtiquetaDBTableView1->Grid() : nullptr;
 }
 
 // Opens the lot's detail from the list until its pre-labels are painted; the time, and the layout of
