@@ -47,7 +47,8 @@ QString currentErrorText() {
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("Erro desconhecido.");
+        return i18n::ModuleText({QStringLiteral("Erro desconhecido."), QStringLiteral("Error desconocido."),
+                                 QStringLiteral("Unknown error.")});
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ui_application.h"
 
+#include "si_lang.h"
 #include "ui_dialogs.h"
 #include "ui_handlers.h"
 
@@ -45,7 +46,11 @@ QString textOf(const std::exception& e) {
 // Shown when something that is not a std::exception escapes a handler.
 class UnknownException : public std::runtime_error {
 public:
-    UnknownException() : std::runtime_error("Erro desconhecido.") {}
+    UnknownException()
+        : std::runtime_error(
+              i18n::ModuleText({QStringLiteral("Erro desconhecido."), QStringLiteral("Error desconocido."),
+                                QStringLiteral("Unknown error.")})
+                  .toStdString()) {}
 };
 } // namespace
 
