@@ -3,6 +3,7 @@
 #include "TField.h"
 #include "TQuery.h"
 #include "U_ProcessarContabilizacaoInconsistencia.h"
+#include "mensagens_banco.h"
 #include "si_lang.h"
 #include "ui_handlers.h"
 
@@ -358,7 +359,7 @@ void TF_Erro::showTranslated(const QString& raw) {
         return;
     }
     sMensagemTecnica = raw;
-    Memo1->setPlainText(shown);
+    Memo1->setPlainText(MensagemNoIdioma(shown));
     showMessage();
 }
 

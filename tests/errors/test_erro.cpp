@@ -85,6 +85,45 @@ TEST_F(Translate, DatabaseFailuresAreShownInTheUsersWords) {
         << "no failing change reached the lot";
 }
 
+// The database words its errors in Portuguese; the form shows them in the module's language, the
+// column a sentence names kept as the database names it.
+TEST_F(Translate, DatabaseSentencesInTheModulesLanguage) {
+    struct Case {
+        int language;
+        std::function<void()> fail;
+        const char* shown;
+    };
+    const auto requiredField = [] {
+        execModule("INSERT INTO TAVRO_FIS.EMPRESA (CODIGO_EMPRESA) VALUES (9)");
+    };
+    const auto belowProduced = [] {
+        execModule(
+            "UPDATE TAVRO_PCP.LOTE_SEPARACAO SET PESO_LIMITE_LOTE = -5 WHERE ID_LOTE_SEPARACAO = 1001");
+    };
+    const auto unknown = [] { throw std::runtime_error("Balança 3 não respondeu ao pedido de peso."); };
+    const std::vector<Case> cases = {
+        {tavro::i18n::langSpanish, requiredField, "Campo obligatorio no informado: RAZAO_SOCIAL."},
+        {tavro::i18n::langEnglish, requiredField, "Required field not entered: RAZAO_SOCIAL."},
+        {tavro::i18n::langSpanish, belowProduced,
+         "¡Atención! ¡El Peso Límite no puede ser menor que el peso producido!"},
+        {tavro::i18n::langEnglish, belowProduced,
+         "Attention! The weight limit cannot be less than the produced weight!"},
+        {tavro::i18n::langPortuguese, belowProduced,
+         "Atenção! o Peso Limite não pode ser menor que o peso produzido!"},
+        // A text the database did not word is shown as it came.
+        {tavro::i18n::langEnglish, unknown, "Balança 3 não respondeu ao pedido de peso."},
+    };
+    for (const Case& c : cases) {
+        module.siLangDispatcher_Main.setActiveLanguage(c.language);
+        shown.clear();
+        readMessageAndClose();
+        inHandler(c.fail);
+        ASSERT_EQ(shown.size(), 1u) << c.shown;
+        EXPECT_EQ(shown[0].memo, QString::fromUtf8(c.shown));
+    }
+    module.siLangDispatcher_Main.setActiveLanguage(tavro::i18n::langPortuguese);
+}
+
 TEST_F(Translate, ASilentAbortShowsNothing) {
     ui::testing::DialogRecorder dialogs;
     readMessageAndClose();
