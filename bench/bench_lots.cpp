@@ -42,26 +42,8 @@ using namespace tavro;
 
 constexpr const char* kUser = "BENCH_LOTES";
 
-double number(sqlite3* db, const std::string& sql) {
-    data::Statement s(db, sql);
-    if (!s.step())
-        return 0;
-    auto v = s.column(0);
-    if (auto* i = std::get_if<std::int64_t>(&v))
-        return double(*i);
-    if (auto* d = std::get_if<double>(&v))
-        return *d;
-    return 0;
-}
-
-std::string text(sqlite3* db, const std::string& sql) {
-    data::Statement s(db, sql);
-    if (!s.step())
-        return {};
-    auto v = s.column(0);
-    auto* t = std::get_if<std::string>(&v);
-    return t ? *t : std::string();
-}
+using bench::number;
+using bench::text;
 
 // The module on the plant database, logged in as a plant user of company 1, the server's clock on
 // the plant's day.

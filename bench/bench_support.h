@@ -4,6 +4,7 @@
 
 #include "demo_data.h"
 #include "hostdb.h"
+#include "sqlite_db.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -37,6 +38,28 @@ inline data::Connection openPlantDatabase() {
         hostdb::upgradeSchema(db.handle());
     }
     return db;
+}
+
+// The first column of a statement's first row, as a number (0 when there is none) or as text.
+inline double number(sqlite3* db, const std::string& sql) {
+    data::Statement s(db, sql);
+    if (!s.step())
+        return 0;
+    auto v = s.column(0);
+    if (auto* i = std::get_if<std::int64_t>(&v))
+        return double(*i);
+    if (auto* d = std::get_if<double>(&v))
+        return *d;
+    return 0;
+}
+
+inline std::string text(sqlite3* db, const std::string& sql) {
+    data::Statement s(db, sql);
+    if (!s.step())
+        return {};
+    auto v = s.column(0);
+    auto* t = std::get_if<std::string>(&v);
+    return t ? *t : std::string();
 }
 
 } // namespace tavro::bench
