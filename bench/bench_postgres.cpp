@@ -132,12 +132,16 @@ struct Plant {
         // The module runs as a plant user of companies 1 to 3 (a login role of the server: its
         // password is set again on every run).
         const std::string password = "Bench-Lotes-" + std::to_string(QDateTime::currentMSecsSinceEpoch());
+        // The module writes only in a session that enabled the application role with its password.
+        const std::string rolePassword = "Bench-Papel-" + std::to_string(QDateTime::currentMSecsSinceEpoch());
+        hostdb::pg::setRolePassword(direct.handle(), "TAVRO_USER", rolePassword);
         if (!hostdb::pg::scalar(direct.handle(), "SELECT 1 FROM tavro.usuario WHERE usuario = $1", {kUser})) {
             hostdb::pg::createUser(direct.handle(), kUser, password, "Benchmark", {}, {1, 2, 3});
         } else {
             hostdb::pg::setLoginPassword(direct.handle(), kUser, password);
         }
         module = hostdb::pg::open(uriOf(name), {kUser, password});
+        data::PgConnection::borrow(module.handle())->enableRole("TAVRO_USER", &rolePassword);
         hostdb::pg::setServerClockFixed(
             module.handle(), bench::benchToday().toString("yyyy-MM-dd").toStdString() + " 10:00:00");
         oracle = std::make_unique<data::OracleConnection>(data::PgConnection::borrow(direct.handle()));
