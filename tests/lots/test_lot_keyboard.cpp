@@ -4,8 +4,8 @@
 // key events. Then what the screens remember of each user between sessions: the windows' places and
 // sizes and the grids' column widths, and the cut texts of narrow columns shown in tool tips.
 
-#include "SeparacaoLotesPreferencias.h"
 #include "NumEdit.h"
+#include "SeparacaoLotesPreferencias.h"
 #include "U_Preview.h"
 #include "db_controls.h"
 #include "lot_screen_fixture.h"
@@ -240,8 +240,10 @@ TEST_P(LotKeyboard, AKeyboardUserGoesFromTheListToTheReportWithoutTheMouse) {
     keys(QKeySequence::mnemonic(list->B_Altera->text()));
     ASSERT_EQ(ui::testing::pendingModalActions(), 0u);
     EXPECT_EQ(dialogs.count(), 0u) << dialogs.texts().join(u'\n').toStdString();
-    EXPECT_EQ(stored("SELECT ROUND(PESO_LIMITE_LOTE, 3) FROM TAVRO_PCP.LOTE_SEPARACAO WHERE ID_LOTE_SEPARACAO = 1000"),
-              "1200.5");
+    EXPECT_EQ(
+        stored(
+            "SELECT ROUND(PESO_LIMITE_LOTE, 3) FROM TAVRO_PCP.LOTE_SEPARACAO WHERE ID_LOTE_SEPARACAO = 1000"),
+        "1200.5");
     EXPECT_EQ(stored("SELECT AMOSTRA FROM TAVRO_PCP.PRE_ETIQUETA WHERE ID_PRE_ETIQUETA = 9002"), "S");
 
     // Back on the lot in the list; its pending samples previewed, and the preview left with Escape.
