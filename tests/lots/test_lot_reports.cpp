@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <variant>
 #include <vector>
 
@@ -202,6 +203,27 @@ protected:
 
     void exec(const std::vector<std::string>& statements) {
         tavro::test::runBlock(host->admin(), statements);
+    }
+
+    // Twenty samples of lot 1000 not yet separated: pre-label i has the key key(i) and sequence
+    // 100 + i, and was drawn at the production order's closing when closing(i).
+    void insertSamples(int automatica, const std::function<qint64(int)>& key,
+                       const std::function<bool(int)>& closing) {
+        std::vector<std::string> samples;
+        for (int i = 0; i < 20; ++i)
+            samples.push_back(
+                QStringLiteral(
+                    "INSERT INTO TAVRO_PCP.PRE_ETIQUETA (ID_PRE_ETIQUETA, ID_LOTE_SEPARACAO, ID_TABELA_PCP, "
+                    "SEQUENCIAL_PRODUTO, SEQUENCIA_ETIQUETA, DATA_CRIACAO, USUARIO_CRIACAO, PESO_LIQUIDO, "
+                    "PECAS, AMOSTRA, AMOSTRA_AUTOMATICA, AMOSTRA_SETADA_ENC_OP, ULTIMA_ETIQUETA_LOTE) VALUES "
+                    "(%1, 1000, 500, 10, %2, TO_DATE('15/12/2026 12:00', 'DD/MM/YYYY HH24:MI'), 'B', 10, 1, "
+                    "'S', %3, %4, 0)")
+                    .arg(key(i))
+                    .arg(100 + i)
+                    .arg(automatica)
+                    .arg(closing(i) ? 1 : 0)
+                    .toStdString());
+        exec(samples);
     }
 
     // The lot's printable number, straight from the database's function with the lot's format.
@@ -414,20 +436,8 @@ TEST_P(LotReports, GroupHeaderHiddenWithoutADescription) {
 TEST_P(LotReports, AGroupIsKeptTogetherOnTheNextPage) {
     // 15 samples not drawn at the closing (each line with its code under it) nearly fill page 1; the
     // group of the 8 drawn at the closing would start there but moves whole to page 2.
-    std::vector<std::string> samples;
-    for (int i = 0; i < 20; ++i)
-        samples.push_back(
-            QStringLiteral(
-                "INSERT INTO TAVRO_PCP.PRE_ETIQUETA (ID_PRE_ETIQUETA, ID_LOTE_SEPARACAO, ID_TABELA_PCP, "
-                "SEQUENCIAL_PRODUTO, SEQUENCIA_ETIQUETA, DATA_CRIACAO, USUARIO_CRIACAO, PESO_LIQUIDO, "
-                "PECAS, AMOSTRA, AMOSTRA_AUTOMATICA, AMOSTRA_SETADA_ENC_OP, ULTIMA_ETIQUETA_LOTE) VALUES "
-                "(%1, 1000, 500, 10, %2, TO_DATE('15/12/2026 12:00', 'DD/MM/YYYY HH24:MI'), 'B', 10, 1, "
-                "'S', 1, %3, 0)")
-                .arg(20000 + i)
-                .arg(100 + i)
-                .arg(i < 13 ? 0 : 1)
-                .toStdString());
-    exec(samples);
+    insertSamples(
+        1, [](int i) { return 20000 + i; }, [](int i) { return i >= 13; });
     TRelatorioPendencias relatorio;
     const QString pdf = pdfOf(relatorio, {1000, "0", 0});
     EXPECT_EQ(pdfPages(pdf), 2);
@@ -444,20 +454,8 @@ TEST_P(LotReports, AGroupIsKeptTogetherOnTheNextPage) {
 TEST_P(LotReports, PrintedCodesScanToTheirPreLabels) {
     // 23 samples over two pages: on each page the lot's number, then every sample's ETIQUETA in the
     // order of its lines, each the code of its own pre-label.
-    std::vector<std::string> samples;
-    for (int i = 0; i < 20; ++i)
-        samples.push_back(
-            QStringLiteral(
-                "INSERT INTO TAVRO_PCP.PRE_ETIQUETA (ID_PRE_ETIQUETA, ID_LOTE_SEPARACAO, ID_TABELA_PCP, "
-                "SEQUENCIAL_PRODUTO, SEQUENCIA_ETIQUETA, DATA_CRIACAO, USUARIO_CRIACAO, PESO_LIQUIDO, "
-                "PECAS, AMOSTRA, AMOSTRA_AUTOMATICA, AMOSTRA_SETADA_ENC_OP, ULTIMA_ETIQUETA_LOTE) VALUES "
-                "(%1, 1000, 500, 10, %2, TO_DATE('15/12/2026 12:00', 'DD/MM/YYYY HH24:MI'), 'B', 10, 1, "
-                "'S', 0, %3, 0)")
-                .arg(7340000 + 37 * i)
-                .arg(100 + i)
-                .arg(i % 3 == 0 ? 1 : 0)
-                .toStdString());
-    exec(samples);
+    insertSamples(
+        0, [](int i) { return 7340000 + 37 * i; }, [](int i) { return i % 3 == 0; });
     TRelatorioPendencias relatorio;
     relatorio.AbreRelatorio({1000, "0", 0});
     QStringList etiquetas;
