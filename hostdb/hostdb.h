@@ -46,9 +46,9 @@ void createSchema(sqlite3* db);
 
 // The schema versions: 1 is a database made before versions were kept; 2 adds the weight-limit
 // history (TAVRO_PCP.LOTE_SEPARACAO_HISTORICO, LOTE_SEPARACAO.MOTIVO_ALTERACAO_PESO) and the lot
-// rules as triggers; 3 adds the index of the pre-labels by lot and production order. Kept in
-// PRAGMA user_version.
-inline constexpr int kSchemaVersion = 3;
+// rules as triggers; 3 adds the index of the pre-labels by lot and production order; 4 keys the
+// history by its row with the lot's index alone. Kept in PRAGMA user_version.
+inline constexpr int kSchemaVersion = 4;
 int schemaVersion(sqlite3* db);
 
 // Brings a database made by an older program to kSchemaVersion, in one transaction, on the

@@ -143,6 +143,34 @@ void upgradeToVersion3(sqlite3* db) {
     grantModuleWrites(db, "TAVRO_USER");
 }
 
+bool historyKeyedByRow(sqlite3* db) {
+    data::Statement key(db, "SELECT 1 FROM pragma_table_info('TAVRO_PCP.LOTE_SEPARACAO_HISTORICO') "
+                            "WHERE name = 'ID_HISTORICO' AND pk = 1 AND upper(type) = 'INTEGER'");
+    return key.step();
+}
+
+// Version 4: the weight-limit history keyed by its row with one index (the lot's), and the stamps of
+// a weight-limit change set by a trigger of their own. The rows are kept as they were.
+void upgradeToVersion4(sqlite3* db) {
+    dropBusinessTriggers(db);
+    data::Connection conn = data::Connection::borrow(db);
+    if (!historyKeyedByRow(db)) {
+        conn.exec(R"(CREATE TEMP TABLE LOTE_SEPARACAO_HISTORICO_V3 AS
+                         SELECT * FROM "TAVRO_PCP.LOTE_SEPARACAO_HISTORICO";
+                     DROP TABLE "TAVRO_PCP.LOTE_SEPARACAO_HISTORICO";)");
+        conn.exec(schema_sql::kLimitHistory);
+        conn.exec(R"(INSERT INTO "TAVRO_PCP.LOTE_SEPARACAO_HISTORICO"
+                         (ID_HISTORICO, ID_LOTE_SEPARACAO, PESO_LIMITE_ANTERIOR, PESO_LIMITE_NOVO,
+                          PESO_PRODUZIDO, USUARIO, ESTACAO, DATA_ALTERACAO, MOTIVO)
+                     SELECT ID_HISTORICO, ID_LOTE_SEPARACAO, PESO_LIMITE_ANTERIOR, PESO_LIMITE_NOVO,
+                            PESO_PRODUZIDO, USUARIO, ESTACAO, DATA_ALTERACAO, MOTIVO
+                       FROM temp.LOTE_SEPARACAO_HISTORICO_V3;
+                     DROP TABLE temp.LOTE_SEPARACAO_HISTORICO_V3;)");
+    }
+    conn.exec("DROP INDEX IF EXISTS \"TAVRO_PCP.IDX_LOTE_SEPARACAO_HISTORICO_DATA\"");
+    createBusinessTriggers(db);
+}
+
 } // namespace
 
 void createSchema(sqlite3* db) {
@@ -183,6 +211,8 @@ UpgradeResult upgradeSchema(sqlite3* db) {
         upgradeToVersion2(db);
     if (result.from < 3)
         upgradeToVersion3(db);
+    if (result.from < 4)
+        upgradeToVersion4(db);
     setSchemaVersion(db, kSchemaVersion);
     transaction.release();
     result.to = kSchemaVersion;

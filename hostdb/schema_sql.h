@@ -274,9 +274,12 @@ DROP TRIGGER "TAVRO_PCP.TRG_PRE_ETIQUETA_BI";
 // Every change of a lot's weight limit, written by the lot's trigger alone (no user writes it;
 // the administrator may). ESTACAO is the workstation the session named, when it named one; MOTIVO
 // is the reason the client wrote in LOTE_SEPARACAO.MOTIVO_ALTERACAO_PESO with the change.
+// ID_HISTORICO is the row's own key (numbered by the database, one above the highest) and the one
+// index serves the detail's history of a lot: a save writes the table and that index, nothing more.
+// A period's history (the export) reads the whole table, a few rows per lot at most.
 inline constexpr const char* kLimitHistory = R"SQL(
 CREATE TABLE IF NOT EXISTS "TAVRO_PCP.LOTE_SEPARACAO_HISTORICO" (
-    ID_HISTORICO           NUMBER NOT NULL PRIMARY KEY,
+    ID_HISTORICO           INTEGER PRIMARY KEY,
     ID_LOTE_SEPARACAO      NUMBER NOT NULL,
     PESO_LIMITE_ANTERIOR   NUMBER(12,3),
     PESO_LIMITE_NOVO       NUMBER(12,3),
@@ -288,8 +291,6 @@ CREATE TABLE IF NOT EXISTS "TAVRO_PCP.LOTE_SEPARACAO_HISTORICO" (
 );
 CREATE INDEX IF NOT EXISTS "TAVRO_PCP.IDX_LOTE_SEPARACAO_HISTORICO_LOTE"
     ON "TAVRO_PCP.LOTE_SEPARACAO_HISTORICO" (ID_LOTE_SEPARACAO, DATA_ALTERACAO);
-CREATE INDEX IF NOT EXISTS "TAVRO_PCP.IDX_LOTE_SEPARACAO_HISTORICO_DATA"
-    ON "TAVRO_PCP.LOTE_SEPARACAO_HISTORICO" (DATA_ALTERACAO);
 )SQL";
 
 // The lot rules, whatever client writes (tavro_lot_rules_apply() is false on the administrator's
@@ -301,8 +302,9 @@ CREATE INDEX IF NOT EXISTS "TAVRO_PCP.IDX_LOTE_SEPARACAO_HISTORICO_DATA"
 // Every change of a weight limit (the administrator's too) adds a row to the history, with the
 // reason written in MOTIVO_ALTERACAO_PESO; the reason is then cleared, so that it never outlives
 // the change it explains. The row is written a second time only where the stamps or the reason
-// need it: a client that wrote the session's user and the server's time (as the screens do) costs
-// no second write.
+// need it (its own trigger, whose condition a save that needs nothing more stops at; made before
+// the history's, it fires after it): a client that wrote the session's user and the server's time
+// (as the screens do) costs no second write.
 inline constexpr const char* kLotRuleTriggers = R"SQL(
 CREATE TRIGGER "TAVRO_PCP.TRG_LOTE_SEPARACAO_PESO_BU" BEFORE UPDATE OF PESO_LIMITE_LOTE ON "TAVRO_PCP.LOTE_SEPARACAO"
 WHEN round(NEW.PESO_LIMITE_LOTE, 3) IS NOT round(OLD.PESO_LIMITE_LOTE, 3)
@@ -312,20 +314,17 @@ WHEN round(NEW.PESO_LIMITE_LOTE, 3) IS NOT round(OLD.PESO_LIMITE_LOTE, 3)
 BEGIN
     SELECT RAISE(ABORT, 'ORA-20101: Atenção! o Peso Limite não pode ser menor que o peso produzido!');
 END;
-CREATE TRIGGER "TAVRO_PCP.TRG_LOTE_SEPARACAO_PESO_AU" AFTER UPDATE OF PESO_LIMITE_LOTE, USUARIO_ALTERACAO_PESO,
+CREATE TRIGGER "TAVRO_PCP.TRG_LOTE_SEPARACAO_CARIMBO_AU" AFTER UPDATE OF PESO_LIMITE_LOTE, USUARIO_ALTERACAO_PESO,
     DATA_ALTERACAO_PESO, MOTIVO_ALTERACAO_PESO ON "TAVRO_PCP.LOTE_SEPARACAO"
-WHEN round(NEW.PESO_LIMITE_LOTE, 3) IS NOT round(OLD.PESO_LIMITE_LOTE, 3)
-  OR NEW.MOTIVO_ALTERACAO_PESO IS NOT NULL
-  OR ((NEW.USUARIO_ALTERACAO_PESO IS NOT OLD.USUARIO_ALTERACAO_PESO
-       OR NEW.DATA_ALTERACAO_PESO IS NOT OLD.DATA_ALTERACAO_PESO) AND tavro_lot_rules_apply())
+WHEN NEW.MOTIVO_ALTERACAO_PESO IS NOT NULL
+  OR (tavro_lot_rules_apply()
+      AND (NEW.USUARIO_ALTERACAO_PESO IS NOT
+               CASE WHEN round(NEW.PESO_LIMITE_LOTE, 3) IS NOT round(OLD.PESO_LIMITE_LOTE, 3)
+                    THEN ora_user() ELSE OLD.USUARIO_ALTERACAO_PESO END
+           OR NEW.DATA_ALTERACAO_PESO IS NOT
+               CASE WHEN round(NEW.PESO_LIMITE_LOTE, 3) IS NOT round(OLD.PESO_LIMITE_LOTE, 3)
+                    THEN ora_sysdate() ELSE OLD.DATA_ALTERACAO_PESO END))
 BEGIN
-    INSERT INTO "TAVRO_PCP.LOTE_SEPARACAO_HISTORICO"
-        (ID_HISTORICO, ID_LOTE_SEPARACAO, PESO_LIMITE_ANTERIOR, PESO_LIMITE_NOVO, PESO_PRODUZIDO, USUARIO,
-         ESTACAO, DATA_ALTERACAO, MOTIVO)
-    SELECT (SELECT coalesce(max(ID_HISTORICO), 0) + 1 FROM "TAVRO_PCP.LOTE_SEPARACAO_HISTORICO"),
-           NEW.ID_LOTE_SEPARACAO, OLD.PESO_LIMITE_LOTE, NEW.PESO_LIMITE_LOTE, NEW.PESO_PRODUZIDO, ora_user(),
-           tavro_estacao(), ora_sysdate(), NEW.MOTIVO_ALTERACAO_PESO
-     WHERE round(NEW.PESO_LIMITE_LOTE, 3) IS NOT round(OLD.PESO_LIMITE_LOTE, 3);
     UPDATE "TAVRO_PCP.LOTE_SEPARACAO"
        SET USUARIO_ALTERACAO_PESO =
                CASE WHEN NOT tavro_lot_rules_apply() THEN NEW.USUARIO_ALTERACAO_PESO
@@ -336,15 +335,16 @@ BEGIN
                     WHEN round(NEW.PESO_LIMITE_LOTE, 3) IS NOT round(OLD.PESO_LIMITE_LOTE, 3) THEN ora_sysdate()
                     ELSE OLD.DATA_ALTERACAO_PESO END,
            MOTIVO_ALTERACAO_PESO = NULL
-     WHERE ID_LOTE_SEPARACAO = NEW.ID_LOTE_SEPARACAO
-       AND (NEW.MOTIVO_ALTERACAO_PESO IS NOT NULL
-            OR (tavro_lot_rules_apply()
-                AND (NEW.USUARIO_ALTERACAO_PESO IS NOT
-                         CASE WHEN round(NEW.PESO_LIMITE_LOTE, 3) IS NOT round(OLD.PESO_LIMITE_LOTE, 3)
-                              THEN ora_user() ELSE OLD.USUARIO_ALTERACAO_PESO END
-                     OR NEW.DATA_ALTERACAO_PESO IS NOT
-                         CASE WHEN round(NEW.PESO_LIMITE_LOTE, 3) IS NOT round(OLD.PESO_LIMITE_LOTE, 3)
-                              THEN ora_sysdate() ELSE OLD.DATA_ALTERACAO_PESO END)));
+     WHERE ID_LOTE_SEPARACAO = NEW.ID_LOTE_SEPARACAO;
+END;
+CREATE TRIGGER "TAVRO_PCP.TRG_LOTE_SEPARACAO_PESO_AU" AFTER UPDATE OF PESO_LIMITE_LOTE ON "TAVRO_PCP.LOTE_SEPARACAO"
+WHEN round(NEW.PESO_LIMITE_LOTE, 3) IS NOT round(OLD.PESO_LIMITE_LOTE, 3)
+BEGIN
+    INSERT INTO "TAVRO_PCP.LOTE_SEPARACAO_HISTORICO"
+        (ID_HISTORICO, ID_LOTE_SEPARACAO, PESO_LIMITE_ANTERIOR, PESO_LIMITE_NOVO, PESO_PRODUZIDO, USUARIO,
+         ESTACAO, DATA_ALTERACAO, MOTIVO)
+    VALUES (NULL, NEW.ID_LOTE_SEPARACAO, OLD.PESO_LIMITE_LOTE, NEW.PESO_LIMITE_LOTE, NEW.PESO_PRODUZIDO,
+            ora_user(), tavro_estacao(), ora_sysdate(), NEW.MOTIVO_ALTERACAO_PESO);
 END;
 CREATE TRIGGER "TAVRO_PCP.TRG_PRE_ETIQUETA_AMOSTRA_BU" BEFORE UPDATE OF AMOSTRA, AMOSTRA_AUTOMATICA ON "TAVRO_PCP.PRE_ETIQUETA"
 WHEN OLD.AMOSTRA_AUTOMATICA = 1 AND OLD.AMOSTRA = 'S'

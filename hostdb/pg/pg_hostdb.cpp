@@ -295,7 +295,7 @@ UpgradeResult upgradeSchema(PGconn* admin) {
     exec(admin, "SELECT set_config('client_min_messages', 'warning', true)");
     exec(admin, "SET LOCAL client_encoding = 'UTF8'");
     // The scripts that replace what they define (the packages, the triggers) and those that add
-    // versions 2 and 3 (the last stamps the version); each may run again.
+    // versions 2 to 4 (the last stamps the version); each may run again.
     for (const SqlScript& script : schemaScripts()) {
         if (!(script.name.starts_with("05_") || script.name.starts_with("06_") ||
               script.name.starts_with("07_") || script.name.starts_with("08_")))

@@ -83,6 +83,8 @@ TEST(PgSchema, BusinessTablesHaveTheColumnsOfTheSqliteHostDatabase) {
                 type = "timestamp(0) without time zone";
             else if (type == "BLOB")
                 type = "bytea";
+            else if (type == "INTEGER") // a table keyed by its row on the file
+                type = "numeric";
             expected += lower(std::get<std::string>(columns.column(0))) + " " + type + "; ";
         }
         // a text column's size is its length rule's

@@ -147,7 +147,7 @@ TEST_F(LoginGuard, AnUpgradeDeclaresTheGuardOfADatabaseMadeWithoutIt) {
 
     const auto upgraded = runConsole({"--db", db.adminUri(), "--upgrade"});
     ASSERT_EQ(upgraded.code, 0) << upgraded.err;
-    EXPECT_EQ(upgraded.out, "schema version 3: already current\n");
+    EXPECT_EQ(upgraded.out, "schema version 4: already current\n");
     EXPECT_EQ(runConsole({"--db", db.adminUri(), "--failed-logins"}).code, 0);
 }
 

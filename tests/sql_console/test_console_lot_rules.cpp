@@ -253,11 +253,11 @@ TEST_P(ConsoleLotRules, UpgradeBringsAPreviousDatabaseToTheRulesOnceAndRefusesAN
 
     Outcome r = runConsole({"--db", adminLocation(), "--upgrade"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "upgraded from schema version 1 to 3\n");
+    EXPECT_EQ(r.out, "upgraded from schema version 1 to 4\n");
     EXPECT_TRUE(hasLotOrderIndex(*host));
     r = runConsole({"--db", adminLocation(), "--upgrade"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "schema version 3: already current\n");
+    EXPECT_EQ(r.out, "schema version 4: already current\n");
 
     r = run({"update tavro_pcp.lote_separacao set peso_limite_lote = -5 where id_lote_separacao = 1004"});
     EXPECT_EQ(tavro::hostdb::userMessageForError(r.err), kLimit) << r.err;
@@ -272,8 +272,8 @@ TEST_P(ConsoleLotRules, UpgradeBringsAPreviousDatabaseToTheRulesOnceAndRefusesAN
              "id_lote_separacao = 1004"});
     EXPECT_NE(r.err.find("ORA-12899"), std::string::npos) << r.err;
 
-    host->execNative(GetParam() == Backend::Sqlite ? "PRAGMA user_version = 4"
-                                                   : "UPDATE sys.schema_version SET version = 4");
+    host->execNative(GetParam() == Backend::Sqlite ? "PRAGMA user_version = 5"
+                                                   : "UPDATE sys.schema_version SET version = 5");
     r = runConsole({"--db", adminLocation(), "--upgrade"});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("newer than this program"), std::string::npos) << r.err;
@@ -286,7 +286,7 @@ TEST_P(ConsoleLotRules, UpgradeFromVersion2AddsTheIndexOfThePreLabelsByLotAndOrd
     ASSERT_FALSE(hasLotOrderIndex(*host));
     const Outcome r = runConsole({"--db", adminLocation(), "--upgrade"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "upgraded from schema version 2 to 3\n");
+    EXPECT_EQ(r.out, "upgraded from schema version 2 to 4\n");
     EXPECT_TRUE(hasLotOrderIndex(*host));
     if (GetParam() == Backend::Sqlite) {
         // Analyzed, as a generated database's indexes are: the lot list relies on its statistics.
@@ -295,6 +295,74 @@ TEST_P(ConsoleLotRules, UpgradeFromVersion2AddsTheIndexOfThePreLabelsByLotAndOrd
                        "SELECT 1 FROM sqlite_stat1 WHERE idx = 'TAVRO_PCP.IDX_PRE_ETIQUETA_LOTE_TABELA'");
         EXPECT_TRUE(stat.step());
     }
+}
+
+TEST_P(ConsoleLotRules, UpgradeFromVersion3KeepsTheHistoryWithTheLotsIndexAlone) {
+    ASSERT_EQ(run({"update tavro_pcp.lote_separacao set peso_limite_lote = 1500, motivo_alteracao_peso = "
+                   "'Ajuste' where id_lote_separacao = 1001"})
+                  .code,
+              0);
+    const std::vector<std::string> kept = {"1|1001|1500|OPERADOR|Ajuste"};
+    const std::string rows = "SELECT ID_HISTORICO, ID_LOTE_SEPARACAO, PESO_LIMITE_NOVO, USUARIO, MOTIVO "
+                             "FROM TAVRO_PCP.LOTE_SEPARACAO_HISTORICO ORDER BY 1";
+    ASSERT_EQ(tavro::test::rowsOf(host->admin(), rows), kept);
+    // As version 3 made it: on the file, the history keyed by a number column of its own, and on
+    // both, an index by date.
+    if (GetParam() == Backend::Sqlite) {
+        Connection admin = tavro::hostdb::openAdmin(host->location());
+        admin.exec(R"(CREATE TEMP TABLE H AS SELECT * FROM "TAVRO_PCP.LOTE_SEPARACAO_HISTORICO";
+            DROP TABLE "TAVRO_PCP.LOTE_SEPARACAO_HISTORICO";
+            CREATE TABLE "TAVRO_PCP.LOTE_SEPARACAO_HISTORICO" (
+                ID_HISTORICO NUMBER NOT NULL PRIMARY KEY, ID_LOTE_SEPARACAO NUMBER NOT NULL,
+                PESO_LIMITE_ANTERIOR NUMBER(12,3), PESO_LIMITE_NOVO NUMBER(12,3), PESO_PRODUZIDO NUMBER(12,3),
+                USUARIO VARCHAR2(30) NOT NULL, ESTACAO VARCHAR2(64), DATA_ALTERACAO DATE COLLATE ORADATE NOT NULL,
+                MOTIVO VARCHAR2(200));
+            INSERT INTO "TAVRO_PCP.LOTE_SEPARACAO_HISTORICO" SELECT * FROM temp.H;
+            CREATE INDEX "TAVRO_PCP.IDX_LOTE_SEPARACAO_HISTORICO_LOTE"
+                ON "TAVRO_PCP.LOTE_SEPARACAO_HISTORICO" (ID_LOTE_SEPARACAO, DATA_ALTERACAO);
+            CREATE INDEX "TAVRO_PCP.IDX_LOTE_SEPARACAO_HISTORICO_DATA"
+                ON "TAVRO_PCP.LOTE_SEPARACAO_HISTORICO" (DATA_ALTERACAO);
+            PRAGMA user_version = 3;)");
+    } else {
+        host->execNative(R"(CREATE INDEX idx_lote_separacao_historico_data
+                                ON tavro_pcp.lote_separacao_historico (data_alteracao);
+                            UPDATE sys.schema_version SET version = 3;)");
+    }
+    // The history's indexes, by name.
+    const auto indexes = [&]() -> std::string {
+        if (GetParam() == Backend::Postgres)
+            return tavro::test::pgScalar(host->admin().host().pgHandle(),
+                                         "SELECT string_agg(indexname, ',' ORDER BY indexname) FROM "
+                                         "pg_catalog.pg_indexes WHERE schemaname = 'tavro_pcp' AND "
+                                         "tablename = 'lote_separacao_historico'");
+        Connection admin = tavro::hostdb::openAdmin(host->location());
+        Statement names(admin.handle(), "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_schema "
+                                        "WHERE type = 'index' AND tbl_name = "
+                                        "'TAVRO_PCP.LOTE_SEPARACAO_HISTORICO' ORDER BY 1)");
+        names.step();
+        return std::get<std::string>(names.column(0));
+    };
+    ASSERT_TRUE(QString::fromStdString(indexes()).contains(QStringLiteral("_data"), Qt::CaseInsensitive))
+        << indexes();
+
+    const Outcome r = runConsole({"--db", adminLocation(), "--upgrade"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "upgraded from schema version 3 to 4\n");
+    EXPECT_EQ(tavro::test::rowsOf(host->admin(), rows), kept);
+    // On the file, the row's own key needs no index.
+    EXPECT_EQ(indexes(), GetParam() == Backend::Sqlite
+                             ? "TAVRO_PCP.IDX_LOTE_SEPARACAO_HISTORICO_LOTE"
+                             : "idx_lote_separacao_historico_lote,pk_lote_separacao_historico");
+    // The rules and the history work on: the next change is the next row, stamped by the database.
+    ASSERT_EQ(run({"update tavro_pcp.lote_separacao set peso_limite_lote = 1400 where id_lote_separacao = 1001"})
+                  .code,
+              0);
+    EXPECT_EQ(tavro::test::rowsOf(host->admin(), rows),
+              (std::vector<std::string>{kept[0], "2|1001|1400|OPERADOR|~"}));
+    EXPECT_EQ(value("SELECT USUARIO_ALTERACAO_PESO" + kLot + "1001"), "OPERADOR");
+    EXPECT_EQ(run({"update tavro_pcp.lote_separacao set peso_limite_lote = -5 where id_lote_separacao = 1001"})
+                  .code,
+              1);
 }
 
 TAVRO_ON_BOTH_BACKENDS(ConsoleLotRules);

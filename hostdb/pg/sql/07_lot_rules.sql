@@ -52,8 +52,6 @@ CREATE TABLE IF NOT EXISTS tavro_pcp.lote_separacao_historico (
 CREATE SEQUENCE IF NOT EXISTS tavro_pcp.seq_lote_separacao_historico;
 CREATE INDEX IF NOT EXISTS idx_lote_separacao_historico_lote
     ON tavro_pcp.lote_separacao_historico (id_lote_separacao, data_alteracao);
-CREATE INDEX IF NOT EXISTS idx_lote_separacao_historico_data
-    ON tavro_pcp.lote_separacao_historico (data_alteracao);
 
 -- The module's users read the history (as the other lot tables); nobody but its owner writes it.
 DO $$
