@@ -62,7 +62,7 @@ void RestauraJanela(QWidget& form, const QString& usuario, const std::vector<ui:
         for (int i = 0; i < grade->ColumnCount(); ++i) {
             ui::TGridColumn& coluna = grade->Columns(i);
             const int largura = settings.value(chaveColuna(*grade, coluna), 0).toInt();
-            if (largura > 0) {
+            if (largura > 0 && largura != coluna.Width) {
                 coluna.Width = largura;
                 alguma = true;
             }
@@ -76,12 +76,17 @@ void GuardaJanela(const QWidget& form, const QString& usuario,
                   const std::vector<ui::TGridTableView*>& grades) {
     QSettings settings(ArquivoPreferencias(), QSettings::IniFormat);
     settings.beginGroup(grupoJanela(form, usuario));
-    settings.setValue(kGeometria, form.geometry());
+    // Only what changed is written: a window closed as it was opened leaves the file untouched
+    // (closing the detail after each save would otherwise rewrite and flush it every time).
+    if (settings.value(kGeometria).toRect() != form.geometry())
+        settings.setValue(kGeometria, form.geometry());
     for (const ui::TGridTableView* grade : grades)
         for (int i = 0; i < grade->ColumnCount(); ++i) {
             const ui::TGridColumn& coluna = grade->Columns(i);
-            if (coluna.Visible)
-                settings.setValue(chaveColuna(*grade, coluna), coluna.Width);
+            const QString chave = chaveColuna(*grade, coluna);
+            bool lida = false;
+            if (coluna.Visible && (settings.value(chave).toInt(&lida) != coluna.Width || !lida))
+                settings.setValue(chave, coluna.Width);
         }
     settings.endGroup();
     settings.sync();
