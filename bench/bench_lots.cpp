@@ -343,8 +343,18 @@ double savedLimit(std::int64_t turn) {
     return std::floor(produced) + (turn % 2 == 0 ? 100 : 200);
 }
 
-// Puts the largest open lot's limit and stamps back as the plant had them.
+// Removes the weight-limit history rows the benchmark's own saves added to the largest open lot
+// (the administrator may): a plant's lot keeps a few, and a detail showing thousands of rows from
+// earlier runs would time their teardown, not the save. Not done between saves: another
+// connection's write empties the module's page cache, which a plant's save does not pay for.
+void trimBenchHistory() {
+    plant().admin.exec("DELETE FROM \"TAVRO_PCP.LOTE_SEPARACAO_HISTORICO\" WHERE ID_LOTE_SEPARACAO = " +
+                       std::to_string(qint64(plant().openLot)) + " AND USUARIO = '" + kUser + "'");
+}
+
+// Puts the largest open lot's limit and stamps back as the plant had them, and its history.
 struct LimitRestore {
+    LimitRestore() { trimBenchHistory(); }
     std::string limit =
         text(plant().admin.handle(), "SELECT quote(PESO_LIMITE_LOTE) || ', USUARIO_ALTERACAO_PESO = ' || "
                                      "quote(USUARIO_ALTERACAO_PESO) || ', DATA_ALTERACAO_PESO = ' || "
@@ -354,6 +364,7 @@ struct LimitRestore {
     ~LimitRestore() {
         plant().admin.exec("UPDATE \"TAVRO_PCP.LOTE_SEPARACAO\" SET PESO_LIMITE_LOTE = " + limit +
                            " WHERE ID_LOTE_SEPARACAO = " + std::to_string(qint64(plant().openLot)));
+        trimBenchHistory();
     }
 };
 

@@ -354,15 +354,17 @@ TEST_P(ConsoleLotRules, UpgradeFromVersion3KeepsTheHistoryWithTheLotsIndexAlone)
                              ? "TAVRO_PCP.IDX_LOTE_SEPARACAO_HISTORICO_LOTE"
                              : "idx_lote_separacao_historico_lote,pk_lote_separacao_historico");
     // The rules and the history work on: the next change is the next row, stamped by the database.
-    ASSERT_EQ(run({"update tavro_pcp.lote_separacao set peso_limite_lote = 1400 where id_lote_separacao = 1001"})
-                  .code,
-              0);
+    ASSERT_EQ(
+        run({"update tavro_pcp.lote_separacao set peso_limite_lote = 1400 where id_lote_separacao = 1001"})
+            .code,
+        0);
     EXPECT_EQ(tavro::test::rowsOf(host->admin(), rows),
               (std::vector<std::string>{kept[0], "2|1001|1400|OPERADOR|~"}));
     EXPECT_EQ(value("SELECT USUARIO_ALTERACAO_PESO" + kLot + "1001"), "OPERADOR");
-    EXPECT_EQ(run({"update tavro_pcp.lote_separacao set peso_limite_lote = -5 where id_lote_separacao = 1001"})
-                  .code,
-              1);
+    EXPECT_EQ(
+        run({"update tavro_pcp.lote_separacao set peso_limite_lote = -5 where id_lote_separacao = 1001"})
+            .code,
+        1);
 }
 
 TAVRO_ON_BOTH_BACKENDS(ConsoleLotRules);
