@@ -334,36 +334,68 @@ void BM_SampleUpdateDirect(benchmark::State& state) {
 }
 BENCHMARK(BM_SampleUpdateDirect)->Unit(benchmark::kMicrosecond);
 
-// Two limits above the largest open lot's produced weight, taken in turn so that every save changes it.
-double savedLimit(std::int64_t turn) {
+// The open lots of the largest open lot's company and day. The saves go round them, as a supervisor
+// goes from lot to lot: each lot's history then grows by a few rows per run, as a plant's does, and
+// the detail shows and tears down a plant lot's history, not one that grows with every save.
+const std::vector<qint64>& saveLots() {
+    static const std::vector<qint64> lots = [] {
+        const auto& p = plant();
+        std::vector<qint64> ids;
+        data::Statement open(
+            p.admin.handle(),
+            "SELECT ID_LOTE_SEPARACAO FROM \"TAVRO_PCP.LOTE_SEPARACAO\" WHERE SITUACAO = 'A' "
+            "AND CODIGO_EMPRESA = ?1 AND substr(DATA_LOTE, 1, 10) = ?2 ORDER BY 1");
+        open.bind(1, p.openLotCompany);
+        open.bind(2, p.openLotDay.toString(Qt::ISODate).toStdString());
+        while (open.step())
+            ids.push_back(std::get<std::int64_t>(open.column(0)));
+        return ids;
+    }();
+    return lots;
+}
+
+std::string saveLotList() {
+    std::string list;
+    for (qint64 lot : saveLots())
+        list += (list.empty() ? "" : ", ") + std::to_string(lot);
+    return list;
+}
+
+// Two limits above a lot's produced weight, taken in turn so that every save changes it.
+double savedLimit(qint64 lot, std::int64_t turn) {
     const double produced =
         number(plant().admin.handle(), "SELECT PESO_PRODUZIDO FROM \"TAVRO_PCP.LOTE_SEPARACAO\" "
                                        "WHERE ID_LOTE_SEPARACAO = " +
-                                           std::to_string(qint64(plant().openLot)));
+                                           std::to_string(lot));
     return std::floor(produced) + (turn % 2 == 0 ? 100 : 200);
 }
 
-// Removes the weight-limit history rows the benchmark's own saves added to the largest open lot
-// (the administrator may): a plant's lot keeps a few, and a detail showing thousands of rows from
-// earlier runs would time their teardown, not the save. Not done between saves: another
-// connection's write empties the module's page cache, which a plant's save does not pay for.
+// Removes the weight-limit history rows the benchmark's own saves added (the administrator may).
+// Not done between saves: another connection's write empties the module's page cache, which a
+// plant's save does not pay for.
 void trimBenchHistory() {
-    plant().admin.exec("DELETE FROM \"TAVRO_PCP.LOTE_SEPARACAO_HISTORICO\" WHERE ID_LOTE_SEPARACAO = " +
-                       std::to_string(qint64(plant().openLot)) + " AND USUARIO = '" + kUser + "'");
+    plant().admin.exec("DELETE FROM \"TAVRO_PCP.LOTE_SEPARACAO_HISTORICO\" WHERE ID_LOTE_SEPARACAO IN (" +
+                       saveLotList() + ") AND USUARIO = '" + kUser + "'");
 }
 
-// Puts the largest open lot's limit and stamps back as the plant had them, and its history.
+// Puts the saved lots' limits and stamps back as the plant had them, and their history.
 struct LimitRestore {
-    LimitRestore() { trimBenchHistory(); }
-    std::string limit =
-        text(plant().admin.handle(), "SELECT quote(PESO_LIMITE_LOTE) || ', USUARIO_ALTERACAO_PESO = ' || "
+    std::vector<std::pair<qint64, std::string>> limits;
+    LimitRestore() {
+        trimBenchHistory();
+        for (qint64 lot : saveLots())
+            limits.emplace_back(lot,
+                                text(plant().admin.handle(),
+                                     "SELECT quote(PESO_LIMITE_LOTE) || ', USUARIO_ALTERACAO_PESO = ' || "
                                      "quote(USUARIO_ALTERACAO_PESO) || ', DATA_ALTERACAO_PESO = ' || "
                                      "quote(DATA_ALTERACAO_PESO) FROM \"TAVRO_PCP.LOTE_SEPARACAO\" WHERE "
                                      "ID_LOTE_SEPARACAO = " +
-                                         std::to_string(qint64(plant().openLot)));
+                                         std::to_string(lot)));
+    }
     ~LimitRestore() {
-        plant().admin.exec("UPDATE \"TAVRO_PCP.LOTE_SEPARACAO\" SET PESO_LIMITE_LOTE = " + limit +
-                           " WHERE ID_LOTE_SEPARACAO = " + std::to_string(qint64(plant().openLot)));
+        for (const auto& [lot, limit] : limits)
+            plant().admin.exec("UPDATE \"TAVRO_PCP.LOTE_SEPARACAO\" SET PESO_LIMITE_LOTE = " + limit +
+                               " WHERE ID_LOTE_SEPARACAO = " + std::to_string(lot));
         trimBenchHistory();
     }
 };
@@ -374,9 +406,16 @@ void BM_WeightLimitSave(benchmark::State& state) {
     LimitRestore restore;
     auto& p = plant();
     auto* list = listOn(p.openLot, p.openLotCompany, p.openLotDay);
+    const std::vector<qint64>& lots = saveLots();
     // A message of the save (a refusal) is recorded, not waited on.
     ui::testing::DialogRecorder dialogs;
     std::int64_t saves = 0;
+    qint64 lot = 0;
+    const auto next = [&] {
+        lot = lots[std::size_t(saves) % lots.size()];
+        list->MainTable->Locate(QStringLiteral("ID_LOTE_SEPARACAO"), double(lot));
+    };
+    next();
     for (auto _ : state) {
         state.PauseTiming();
         bool saved = false;
@@ -386,7 +425,7 @@ void BM_WeightLimitSave(benchmark::State& state) {
                 return;
             detail->edtPesoLimite->setFocus();
             detail->edtPesoLimite->selectAll();
-            detail->edtPesoLimite->insert(QLocale().toString(savedLimit(saves), 'f', 3));
+            detail->edtPesoLimite->insert(QLocale().toString(savedLimit(lot, saves / lots.size()), 'f', 3));
             state.ResumeTiming();
             detail->B_Grava->click();
             state.PauseTiming();
@@ -399,11 +438,13 @@ void BM_WeightLimitSave(benchmark::State& state) {
         });
         list->Detalhe()->AlteraRegistro(list->MainTable);
         ++saves;
+        next();
         state.ResumeTiming();
         if (!saved)
             break;
     }
     closeList();
+    state.counters["lots"] = double(lots.size());
 }
 // A fixed count: each save opens the detail again (not counted, but not free either).
 BENCHMARK(BM_WeightLimitSave)->Unit(benchmark::kMicrosecond)->Iterations(200);
@@ -414,7 +455,7 @@ void BM_WeightLimitUpdateDirect(benchmark::State& state) {
     data::Statement update(p.db.handle(), "UPDATE \"TAVRO_PCP.LOTE_SEPARACAO\" SET PESO_LIMITE_LOTE = ?1, "
                                           "USUARIO_ALTERACAO_PESO = ?2, DATA_ALTERACAO_PESO = ?3 "
                                           "WHERE ID_LOTE_SEPARACAO = ?4");
-    const double limits[2] = {savedLimit(0), savedLimit(1)};
+    const double limits[2] = {savedLimit(qint64(p.openLot), 0), savedLimit(qint64(p.openLot), 1)};
     std::int64_t turn = 0;
     for (auto _ : state) {
         update.reset();
