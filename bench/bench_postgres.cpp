@@ -378,28 +378,62 @@ void BM_SampleUpdateLibpq(benchmark::State& state) {
 }
 BENCHMARK(BM_SampleUpdateLibpq)->Unit(benchmark::kMicrosecond);
 
-// Two limits above the largest open lot's produced weight, taken in turn so that every save changes it.
-std::string savedLimit(std::int64_t turn) {
+// The open lots of the largest open lot's company and day. The saves go round them, as a supervisor
+// goes from lot to lot: each lot's history then grows by a few rows per run, as a plant's does, and
+// the detail shows and tears down a plant lot's history, not one that grows with every save.
+std::string saveLotList() {
+    static const std::string lots =
+        Plant::value(plant().direct.handle(),
+                     "SELECT string_agg(id_lote_separacao::text, ', ' ORDER BY id_lote_separacao) FROM "
+                     "tavro_pcp.lote_separacao WHERE situacao = 'A' AND codigo_empresa = " +
+                         std::to_string(qint64(plant().openLotCompany)) + " AND data_lote::date = '" +
+                         plant().openLotDay.toString(Qt::ISODate).toStdString() + "'");
+    return lots;
+}
+std::vector<qint64> saveLots() {
+    std::vector<qint64> lots;
+    for (const QString& lot : QString::fromStdString(saveLotList()).split(QStringLiteral(", ")))
+        lots.push_back(lot.toLongLong());
+    return lots;
+}
+
+// Two limits above a lot's produced weight, taken in turn so that every save changes it.
+std::string savedLimit(qint64 lot, std::int64_t turn) {
     const double produced = std::stod(
         Plant::value(plant().direct.handle(),
                      "SELECT peso_produzido FROM tavro_pcp.lote_separacao WHERE id_lote_separacao = " +
-                         std::to_string(qint64(plant().openLot))));
+                         std::to_string(lot)));
     return std::to_string(qint64(produced) + (turn % 2 == 0 ? 100 : 200));
 }
 
-// Puts the largest open lot's limit and stamps back as the plant had them.
+// Removes the weight-limit history rows the benchmark's own saves added, through the screens and
+// through libpq as the administrator (who may).
+void trimBenchHistory() {
+    hostdb::pg::exec(plant().direct.handle(),
+                     "DELETE FROM tavro_pcp.lote_separacao_historico WHERE id_lote_separacao IN (" +
+                         saveLotList() + ") AND usuario IN ('" + kUser + "', upper(session_user::text))");
+}
+
+// Puts the saved lots' limits and stamps back as the plant had them, and their history.
 struct LimitRestore {
-    std::string where =
-        " FROM tavro_pcp.lote_separacao WHERE id_lote_separacao = " + std::to_string(qint64(plant().openLot));
-    std::string values = Plant::value(plant().direct.handle(),
-                                      "SELECT format('peso_limite_lote = %L, usuario_alteracao_peso = %L, "
-                                      "data_alteracao_peso = %L', peso_limite_lote, usuario_alteracao_peso, "
-                                      "data_alteracao_peso)" +
-                                          where);
+    std::vector<std::pair<qint64, std::string>> limits;
+    LimitRestore() {
+        trimBenchHistory();
+        for (qint64 lot : saveLots())
+            limits.emplace_back(
+                lot,
+                Plant::value(plant().direct.handle(),
+                             "SELECT format('peso_limite_lote = %L, usuario_alteracao_peso = %L, "
+                             "data_alteracao_peso = %L', peso_limite_lote, usuario_alteracao_peso, "
+                             "data_alteracao_peso) FROM tavro_pcp.lote_separacao WHERE id_lote_separacao = " +
+                                 std::to_string(lot)));
+    }
     ~LimitRestore() {
-        hostdb::pg::exec(plant().direct.handle(),
-                         "UPDATE tavro_pcp.lote_separacao SET " + values +
-                             " WHERE id_lote_separacao = " + std::to_string(qint64(plant().openLot)));
+        for (const auto& [lot, values] : limits)
+            hostdb::pg::exec(plant().direct.handle(),
+                             "UPDATE tavro_pcp.lote_separacao SET " + values +
+                                 " WHERE id_lote_separacao = " + std::to_string(lot));
+        trimBenchHistory();
     }
 };
 
@@ -416,10 +450,16 @@ void BM_WeightLimitSave(benchmark::State& state) {
     list->edtPeriodoFin->SetDate(p.openLotDay);
     list->chkFechados->setChecked(true);
     list->B_Localiza->click();
-    list->MainTable->Locate(QStringLiteral("ID_LOTE_SEPARACAO"), p.openLot);
+    const std::vector<qint64> ids = saveLots();
+    std::int64_t saves = 0;
+    qint64 lot = 0;
+    const auto next = [&] {
+        lot = ids[std::size_t(saves) % ids.size()];
+        list->MainTable->Locate(QStringLiteral("ID_LOTE_SEPARACAO"), double(lot));
+    };
+    next();
     // A message of the save (a refusal) is recorded, not waited on.
     ui::testing::DialogRecorder dialogs;
-    std::int64_t saves = 0;
     for (auto _ : state) {
         state.PauseTiming();
         bool saved = false;
@@ -432,7 +472,8 @@ void BM_WeightLimitSave(benchmark::State& state) {
             }
             detail->edtPesoLimite->setFocus();
             detail->edtPesoLimite->selectAll();
-            detail->edtPesoLimite->insert(QString::fromStdString(savedLimit(saves)));
+            detail->edtPesoLimite->insert(
+                QString::fromStdString(savedLimit(lot, saves / std::int64_t(ids.size()))));
             state.ResumeTiming();
             detail->B_Grava->click();
             state.PauseTiming();
@@ -445,12 +486,14 @@ void BM_WeightLimitSave(benchmark::State& state) {
         });
         list->B_Altera->click();
         ++saves;
+        next();
         state.ResumeTiming();
         if (!saved)
             break;
     }
     list->Free();
     lots::F_SeparacaoLotes = nullptr;
+    state.counters["lots"] = double(ids.size());
 }
 // A fixed count: each save opens the detail again (not counted, but not free either).
 BENCHMARK(BM_WeightLimitSave)->Unit(benchmark::kMicrosecond)->Iterations(200);
@@ -459,7 +502,7 @@ void BM_WeightLimitUpdateLibpq(benchmark::State& state) {
     auto& p = plant();
     LimitRestore restore;
     const std::string lot = std::to_string(qint64(p.openLot));
-    const std::string limits[2] = {savedLimit(0), savedLimit(1)};
+    const std::string limits[2] = {savedLimit(qint64(p.openLot), 0), savedLimit(qint64(p.openLot), 1)};
     std::int64_t turn = 0;
     for (auto _ : state) {
         const char* values[] = {limits[turn++ % 2].c_str(), kUser, "2026-12-15 10:00:00", lot.c_str()};
