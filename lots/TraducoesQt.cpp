@@ -6,23 +6,40 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <map>
 #include <memory>
+#include <string>
 
 namespace tavro::lots {
 
 namespace {
 
-std::unique_ptr<QTranslator>& installed() {
-    static std::unique_ptr<QTranslator> translator;
+// The translator installed for the module, if any.
+QTranslator*& installed() {
+    static QTranslator* translator = nullptr;
     return translator;
+}
+
+// Qt's translations by language, each read from its file once: every list the host opens installs
+// them again.
+QTranslator* loaded(const char* name) {
+    static std::map<std::string, std::unique_ptr<QTranslator>> translators;
+    auto& translator = translators[name];
+    if (!translator) {
+        auto fresh = std::make_unique<QTranslator>();
+        if (!fresh->load(QString::fromLatin1(name), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            return nullptr;
+        translator = std::move(fresh);
+    }
+    return translator.get();
 }
 
 } // namespace
 
 void RemoveTraducoesQt() {
-    if (auto& translator = installed()) {
-        QCoreApplication::removeTranslator(translator.get());
-        translator.reset();
+    if (QTranslator*& translator = installed()) {
+        QCoreApplication::removeTranslator(translator);
+        translator = nullptr;
     }
 }
 
@@ -39,11 +56,11 @@ bool InstalaTraducoesQt(int language) {
         name = "qt_pt_BR";
         break;
     }
-    auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(QString::fromLatin1(name), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QTranslator* translator = loaded(name);
+    if (!translator)
         return false;
-    QCoreApplication::installTranslator(translator.get());
-    installed() = std::move(translator);
+    QCoreApplication::installTranslator(translator);
+    installed() = translator;
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <QCalendarWidget>
 #include <QFocusEvent>
 #include <QFrame>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QRegularExpression>
@@ -72,12 +73,24 @@ QString invalidDateMessage() {
                              QStringLiteral("Invalid date: enter the date as DD/MM/YYYY")});
 }
 
+// The drop-down arrow, drawn once per style and kept with it: a style draws its standard icons anew
+// at every call, which took most of a date field's construction.
+QIcon dropDownIcon(QStyle* style) {
+    static const char* const kKept = "tavro_drop_down_icon";
+    const QVariant kept = style->property(kKept);
+    if (kept.isValid())
+        return kept.value<QIcon>();
+    const QIcon icon = style->standardIcon(QStyle::SP_ArrowDown);
+    style->setProperty(kKept, icon);
+    return icon;
+}
+
 } // namespace
 
 // --------------------------------------------------------------------------------- TDBDateEdit
 
 TDBDateEdit::TDBDateEdit(QWidget* parent) : QLineEdit(parent) {
-    dropDownAction_ = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    dropDownAction_ = addAction(dropDownIcon(style()), QLineEdit::TrailingPosition);
     dropDownAction_->setText(calendarName());
     connect(dropDownAction_, &QAction::triggered, this, guard([this] { DropDown(); }));
 
