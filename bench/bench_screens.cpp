@@ -725,23 +725,38 @@ void runPlainDetail(PlainScreen& screen) {
     screen.models[1]->fetchAll();
 }
 
-// The first showing of the detail after the list opened (the list's open is not counted).
+// The first showing of the detail after the list opened (the list's open is not counted). A user
+// reads the list before choosing a lot: Arg(1) gives the list a third of a second first (the list
+// makes its detail in that moment), Arg(0) clicks "Altera" at once (the detail is made then).
 void BM_DetailFirstShowing(benchmark::State& state) {
     plant();
     const ScreenLayout& layout = detailLayout();
     std::unique_ptr<PlainScreen> screen;
+    const bool reads = state.range(0) != 0;
     runPairs(
         state,
         [&] {
             auto* list = listOnLot();
+            if (reads) {
+                QElapsedTimer reading;
+                reading.start();
+                while (reading.elapsed() < 330)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            }
             const double t = timeDetail(list);
             closeList();
             return t;
         },
         [&] { return timePlain(screen, layout, 0, runPlainDetail, true); });
     state.counters["pre_labels"] = plant().lotLabels;
+    state.SetLabel(reads ? "after reading the list" : "clicked at once");
 }
-BENCHMARK(BM_DetailFirstShowing)->Iterations(80)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetailFirstShowing)
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(80)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Later showings of the detail from the same list.
 void BM_DetailLaterShowings(benchmark::State& state) {

@@ -22,6 +22,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tavro::lots {
@@ -58,6 +59,9 @@ QToolButton* botaoPesquisa(QWidget* parent, const char* name) {
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
+
+// How long after the list shows its detail is made.
+constexpr int kPreparaDetalheMs = 200;
 
 } // namespace
 
@@ -360,6 +364,12 @@ void TF_SeparacaoLotes::FormShow() {
     edtPeriodoIni->SetDate(hoje);
     edtPeriodoFin->SetDate(hoje);
     B_LocalizaClick();
+    // The detail is made while the user reads the list, a moment after it shows, so that the first
+    // "Altera" shows it at once; a list closed sooner makes none.
+    QTimer::singleShot(kPreparaDetalheMs, this, [this] {
+        if (isVisible() && !F_SeparacaoLotesDetalhe)
+            ui::guarded([this] { Detalhe()->ensurePolished(); });
+    });
 }
 
 void TF_SeparacaoLotes::FormDestroy() {
