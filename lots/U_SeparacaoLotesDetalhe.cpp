@@ -16,9 +16,12 @@
 #include "ui_handlers.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QPalette>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -353,7 +356,11 @@ void TF_SeparacaoLotesDetalhe::FormShow() {
     aplicaSomenteLeitura();
     // Who marks samples does not change while the form is up: read once per showing.
     usuario_ = session::UsuarioBanco();
-    RestauraJanela(*this, usuario_, {grdHistoricoDBTableView1, grdPreEtiquetaDBTableView1});
+    // The place, size and widths the user left: read at the first showing, which later ones keep.
+    if (!janelaRestaurada_) {
+        RestauraJanela(*this, usuario_, {grdHistoricoDBTableView1, grdPreEtiquetaDBTableView1});
+        janelaRestaurada_ = true;
+    }
     // Every change starts without a reason.
     edtMotivo->clear();
     edtLeitura->clear();
@@ -495,8 +502,14 @@ void TF_SeparacaoLotesDetalhe::Q_PreEtiquetaAfterPost(data::TDataSet& DataSet) {
 
 void TF_SeparacaoLotesDetalhe::avisoLeitura(const QString& texto, bool recusada) {
     lblMensagemLeitura->setText(texto);
-    lblMensagemLeitura->setStyleSheet(recusada ? QStringLiteral("color: #b00000; font-weight: bold;")
-                                               : QStringLiteral("color: navy;"));
+    // A palette and a font rather than a style sheet, which would polish the label anew at every
+    // showing.
+    QPalette cores = lblMensagemLeitura->palette();
+    cores.setColor(QPalette::WindowText, recusada ? QColor(0xb0, 0x00, 0x00) : QColor(0x00, 0x00, 0x80));
+    lblMensagemLeitura->setPalette(cores);
+    QFont fonte = lblMensagemLeitura->font();
+    fonte.setBold(recusada);
+    lblMensagemLeitura->setFont(fonte);
     // A screen reader on the field hears what the scan did.
     edtLeitura->setAccessibleDescription(texto);
     if (recusada)

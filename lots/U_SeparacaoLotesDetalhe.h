@@ -105,6 +105,7 @@ private:
     void avisoLeitura(const QString& texto, bool recusada);
     TF_SeparacaoLotes* lista_;
     QString usuario_;
+    bool janelaRestaurada_ = false; // the remembered place and widths applied (at the first showing)
     bool validando_ = false;
     bool gravandoAmostra_ = false;
 };

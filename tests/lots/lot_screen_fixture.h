@@ -14,10 +14,14 @@
 #include "ui_testing.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
 #include <QKeyEvent>
+#include <QRect>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdlib>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -29,6 +33,19 @@
 namespace tavro::test {
 
 inline constexpr const char* kServerTime = "2026-12-15 10:20:30";
+
+// Whether any pixel of the rectangle of a painted image is close to the colour.
+inline bool paintedWith(const QImage& image, const QRect& rect, const QColor& colour) {
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            if (std::abs(p.red() - colour.red()) + std::abs(p.green() - colour.green()) +
+                    std::abs(p.blue() - colour.blue()) <
+                60)
+                return true;
+        }
+    return false;
+}
 
 // Types into a control as a keyboard does (accented characters included).
 inline void typeInto(QWidget* w, const QString& text) {

@@ -14,6 +14,7 @@
 
 using namespace tavro;
 using tavro::test::LotScreenTest;
+using tavro::test::paintedWith;
 
 namespace {
 
@@ -211,19 +212,6 @@ TEST_P(LotList, SearchDialogFillsTheOrderAndTheProduct) {
     EXPECT_EQ(list->edtOrdemProducao->Value(), 500.0);
     EXPECT_EQ(dialogs.count(), 0u);
     EXPECT_EQ(ui::testing::pendingModalActions(), 0u);
-}
-
-// The colour of the painted pixels of a cell: whether any pixel is close to the colour.
-bool paintedWith(const QImage& image, const QRect& rect, const QColor& colour) {
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            const QColor p = image.pixelColor(x, y);
-            if (std::abs(p.red() - colour.red()) + std::abs(p.green() - colour.green()) +
-                    std::abs(p.blue() - colour.blue()) <
-                60)
-                return true;
-        }
-    return false;
 }
 
 TEST_P(LotList, RowsColouredBySituationAsPainted) {

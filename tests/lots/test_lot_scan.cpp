@@ -14,6 +14,7 @@
 
 using namespace tavro;
 using tavro::test::LotScreenTest;
+using tavro::test::paintedWith;
 
 namespace {
 
@@ -180,6 +181,16 @@ TEST_P(LotScan, TwentyBoxesInARowWithoutTheMouse) {
             scan(lots::EtiquetaPreEtiqueta(QStringLiteral("100100"), 9100 + i));
         EXPECT_EQ(detail->lblMensagemLeitura->text(),
                   QStringLiteral("Pré-etiqueta 9100 marcada como amostra."));
+        // What the scan did, as painted: navy, then red for a code no pre-label has.
+        const auto painted = [&](const QColor& colour) {
+            const QImage image = detail->lblMensagemLeitura->grab().toImage();
+            return paintedWith(image, image.rect(), colour);
+        };
+        EXPECT_TRUE(painted(QColor(0, 0, 0x80)));
+        EXPECT_FALSE(painted(QColor(0xb0, 0, 0)));
+        scan(QStringLiteral("77"));
+        EXPECT_TRUE(painted(QColor(0xb0, 0, 0)));
+        EXPECT_FALSE(painted(QColor(0, 0, 0x80)));
         EXPECT_EQ(focusedKey(detail), QStringLiteral("9100"));
         ui::TGridTableView* grid = detail->grdPreEtiquetaDBTableView1;
         EXPECT_EQ(grid->FooterText(*grid->ColumnByFieldName(QStringLiteral("AMOSTRA"))),
