@@ -14,6 +14,8 @@
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -44,6 +46,36 @@ QString TGridCustomDrawCell::DisplayText(const TGridColumn& column) const {
 QString TGridCustomDrawCell::DisplayText(int columnIndex) const {
     return View.DisplayText(Row, View.Columns(columnIndex));
 }
+
+namespace {
+
+// A cell's text on one line, cut with an ellipsis when it does not fit. The text is laid out once:
+// drawn as laid out when it fits (nearly always), elided and drawn anew when it does not.
+void drawCellText(QPainter& painter, const QRect& rect, Qt::Alignment alignment, const QString& text) {
+    if (text.isEmpty())
+        return;
+    QTextOption option(alignment & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::NoWrap);
+    QTextLayout layout(text, painter.font(), painter.device());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(rect.width());
+    layout.endLayout();
+    if (line.naturalTextWidth() > rect.width()) {
+        painter.drawText(rect, static_cast<int>(alignment),
+                         painter.fontMetrics().elidedText(text, Qt::ElideRight, rect.width()));
+        return;
+    }
+    qreal top = rect.top();
+    if (alignment & Qt::AlignVCenter)
+        top += (rect.height() - line.height()) / 2;
+    else if (alignment & Qt::AlignBottom)
+        top += rect.height() - line.height();
+    line.draw(&painter, QPointF(rect.left(), top));
+}
+
+} // namespace
 
 // Paints each cell in the style sheet's colours after the custom-draw handler had its say.
 class TGridTableView::Delegate : public QStyledItemDelegate {
@@ -79,10 +111,8 @@ public:
             } else {
                 painter->setFont(canvas.Font);
                 painter->setPen(canvas.TextColor);
-                const QRect text = option.rect.adjusted(2, 0, -2, 0);
-                painter->drawText(text, static_cast<int>(column.Alignment),
-                                  painter->fontMetrics().elidedText(view_.DisplayText(index.row(), column),
-                                                                    Qt::ElideRight, text.width()));
+                drawCellText(*painter, option.rect.adjusted(2, 0, -2, 0), column.Alignment,
+                             view_.DisplayText(index.row(), column));
             }
         }
         painter->restore();
