@@ -1,14 +1,21 @@
 #include "SeparacaoLotesPreferencias.h"
 
+#include "SeparacaoLotesTraducao.h"
 #include "grid_table_view.h"
+#include "si_lang.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QRect>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace tavro::lots {
 
@@ -90,6 +97,26 @@ void GuardaJanela(const QWidget& form, const QString& usuario,
         }
     settings.endGroup();
     settings.sync();
+}
+
+void AjustaLargurasAosTitulos(ui::TGridTableView& grade, const i18n::TsiLang& textos) {
+    QHeaderView* cabecalho = grade.Grid()->horizontalHeader();
+    // Measured in the font the header paints with, which its style gives it when polished.
+    cabecalho->ensurePolished();
+    const QFontMetrics titulos = cabecalho->fontMetrics();
+    for (int i = 0; i < grade.ColumnCount(); ++i) {
+        ui::TGridColumn& coluna = grade.Columns(i);
+        const QString id = ColumnCaptionId(coluna.Name);
+        if (!coluna.Visible || !textos.hasString(id))
+            continue;
+        // What the header adds to the title it shows now (margins, room for the sort arrow), and a
+        // pixel or two that its own measure of a title rounds differently.
+        const int margens = cabecalho->sectionSizeHint(i) - titulos.horizontalAdvance(coluna.Caption) + 2;
+        for (int idioma : {i18n::langPortuguese, i18n::langSpanish, i18n::langEnglish})
+            coluna.Width =
+                std::max(coluna.Width, titulos.horizontalAdvance(textos.GetTextIn(id, idioma)) + margens);
+    }
+    grade.EndUpdate();
 }
 
 } // namespace tavro::lots

@@ -20,6 +20,9 @@
 
 class QWidget;
 
+namespace tavro::i18n {
+class TsiLang;
+}
 namespace tavro::ui {
 class TGridTableView;
 }
@@ -33,5 +36,11 @@ QString ChavePreferencia(const QString& usuario, const QString& nome);
 void RestauraJanela(QWidget& form, const QString& usuario, const std::vector<ui::TGridTableView*>& grades);
 void GuardaJanela(const QWidget& form, const QString& usuario,
                   const std::vector<ui::TGridTableView*>& grades);
+
+// Widens each column of a grid whose design width is narrower than its title in some language of
+// the form's table (the titles are kept under ColumnCaptionId), so that no title shows cut before
+// the user sizes the column. Called once the form's table is filled and before the remembered
+// widths are given back.
+void AjustaLargurasAosTitulos(ui::TGridTableView& grade, const i18n::TsiLang& textos);
 
 } // namespace tavro::lots

@@ -302,6 +302,8 @@ TF_SeparacaoLotesDetalhe::TF_SeparacaoLotesDetalhe(ui::FormOwner* owner, TF_Sepa
     siLang_F_SeparacaoLotesDetalhe =
         new i18n::TsiLang(this, QStringLiteral("siLang_F_SeparacaoLotesDetalhe"));
     TraduzSeparacaoLotesDetalhe(*siLang_F_SeparacaoLotesDetalhe);
+    for (ui::TGridTableView* grid : {grdPreEtiquetaDBTableView1, grdHistoricoDBTableView1})
+        AjustaLargurasAosTitulos(*grid, *siLang_F_SeparacaoLotesDetalhe);
     connect(siLang_F_SeparacaoLotesDetalhe, &i18n::TsiLang::languageChanged, this,
             [this] { aplicaTextos(); });
     framework::LinkTranslations(this, siLang_F_SeparacaoLotesDetalhe);

@@ -137,6 +137,33 @@ TEST_P(LotGrids, ALongListReachesItsLastLotAndCountsThem) {
     EXPECT_EQ(grid->FooterText(codigo), "1 lotes");
 }
 
+// Before the user sizes a column, every title shows whole in every language, in the list and in
+// both grids of the detail, and the list's columns fit its window as it first opens.
+TEST_P(LotGrids, EveryColumnTitleShowsWholeInEveryLanguage) {
+    auto* list = showList();
+    auto& dispatcher = session::DataModule_Library->siLangDispatcher_Main;
+    const auto whole = [](ui::TGridTableView* grid, const char* language) {
+        QHeaderView* header = grid->Grid()->horizontalHeader();
+        for (int i = 0; i < grid->ColumnCount(); ++i) {
+            if (grid->Grid()->isColumnHidden(i))
+                continue;
+            EXPECT_LE(header->sectionSizeHint(i), header->sectionSize(i))
+                << language << ": " << grid->Columns(i).Caption.toStdString();
+        }
+    };
+    QTableView* table = list->grdLoteSeparacaoDBTableView1->Grid();
+    for (auto [language, name] : {std::pair{3, "en"}, std::pair{2, "es"}, std::pair{1, "pt"}}) {
+        dispatcher.setActiveLanguage(language);
+        QApplication::processEvents();
+        whole(list->grdLoteSeparacaoDBTableView1, name);
+        EXPECT_LE(table->horizontalHeader()->length(), table->viewport()->width()) << name;
+        withDetail(list, 1000, [&](lots::TF_SeparacaoLotesDetalhe* detail) {
+            whole(detail->grdPreEtiquetaDBTableView1, name);
+            whole(detail->grdHistoricoDBTableView1, name);
+        });
+    }
+}
+
 TEST_P(LotGrids, SamplesAreMarkedFromTheKeyboardAndAutomaticOnesShowLocked) {
     auto* list = showList();
     ui::testing::DialogRecorder dialogs;
