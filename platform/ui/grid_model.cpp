@@ -88,7 +88,10 @@ bool TGridDataModel::canRead() const {
 }
 
 int TGridDataModel::fieldIndex(const QString& fieldName) const {
-    return static_cast<int>(fieldNames_.indexOf(fieldName.toUpper()));
+    // The names are kept in upper case, as the columns mostly give them already: looked up as given
+    // first, every cell being painted asks.
+    const qsizetype given = fieldNames_.indexOf(fieldName);
+    return static_cast<int>(given >= 0 ? given : fieldNames_.indexOf(fieldName.toUpper()));
 }
 
 std::vector<TGridDataModel::Row> TGridDataModel::readRows(int from, int count) {
@@ -453,18 +456,22 @@ void TGridDataModel::countRows() {
 }
 
 QVariant TGridDataModel::value(int row, const QString& fieldName) const {
-    const int f = fieldIndex(fieldName);
-    if (!isLoaded(row) || f < 0)
+    return valueAt(row, fieldIndex(fieldName));
+}
+
+QVariant TGridDataModel::valueAt(int row, int field) const {
+    if (!isLoaded(row) || field < 0)
         return {};
     const auto& values = rows_[static_cast<size_t>(row)].values;
-    return values && f < static_cast<int>(values->size()) ? (*values)[static_cast<size_t>(f)] : QVariant();
+    return values && field < static_cast<int>(values->size()) ? (*values)[static_cast<size_t>(field)]
+                                                              : QVariant();
 }
 
 QString TGridDataModel::displayText(int row, const QString& fieldName, const QString& displayFormat) const {
     const int f = fieldIndex(fieldName);
     if (f < 0)
         return {};
-    return fieldDisplayText(*fields_[static_cast<size_t>(f)], value(row, fieldName), displayFormat);
+    return fieldDisplayText(*fields_[static_cast<size_t>(f)], valueAt(row, f), displayFormat);
 }
 
 QString TGridDataModel::cellText(int row, int column) const {

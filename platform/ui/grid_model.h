@@ -113,6 +113,8 @@ signals:
     void dataSourceChanged();
 
 private:
+    // A value by the field's position (negative: none).
+    QVariant valueAt(int row, int field) const;
     // A row read: its record's values are the dataset's own, not a copy.
     struct Row {
         int recNo = 0; // of the dataset, 1-based
