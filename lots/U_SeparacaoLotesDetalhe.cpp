@@ -356,8 +356,9 @@ void TF_SeparacaoLotesDetalhe::aplicaSomenteLeitura() {
 void TF_SeparacaoLotesDetalhe::FormShow() {
     framework::TF_DetailGrid5::FormShow();
     aplicaSomenteLeitura();
-    // Who marks samples does not change while the form is up: read once per showing.
-    usuario_ = session::UsuarioBanco();
+    // Who marks samples is the user of the list's connection: read at the first showing.
+    if (usuario_.isEmpty())
+        usuario_ = session::UsuarioBanco();
     // The place, size and widths the user left: read at the first showing, which later ones keep.
     if (!janelaRestaurada_) {
         RestauraJanela(*this, usuario_, {grdHistoricoDBTableView1, grdPreEtiquetaDBTableView1});
