@@ -40,7 +40,8 @@ void GuardaJanela(const QWidget& form, const QString& usuario,
 // Widens each column of a grid whose design width is narrower than its title in some language of
 // the form's table (the titles are kept under ColumnCaptionId), so that no title shows cut before
 // the user sizes the column. Called once the form's table is filled and before the remembered
-// widths are given back.
+// widths are given back. Not for a grid that prints as a listing: its printed columns take the
+// widths it shows, and the page holds only so many.
 void AjustaLargurasAosTitulos(ui::TGridTableView& grade, const i18n::TsiLang& textos);
 
 } // namespace tavro::lots

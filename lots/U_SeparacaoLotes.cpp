@@ -68,8 +68,7 @@ constexpr int kPreparaDetalheMs = 200;
 TF_SeparacaoLotes::TF_SeparacaoLotes(ui::FormOwner* owner) : framework::TF_EntryGrid5(owner) {
     setObjectName(QStringLiteral("F_SeparacaoLotes"));
     setCaption(QStringLiteral("Lotes de Produção"));
-    // Wide enough for every column with its title in any of the languages.
-    resize(960, 560);
+    resize(900, 560);
     setKeyPreview(true);
 
     // --- data
@@ -109,7 +108,6 @@ TF_SeparacaoLotes::TF_SeparacaoLotes(ui::FormOwner* owner) : framework::TF_Entry
 
     siLang_F_SeparacaoLotes = new i18n::TsiLang(this, QStringLiteral("siLang_F_SeparacaoLotes"));
     TraduzSeparacaoLotes(*siLang_F_SeparacaoLotes);
-    AjustaLargurasAosTitulos(*grdLoteSeparacaoDBTableView1, *siLang_F_SeparacaoLotes);
     connect(siLang_F_SeparacaoLotes, &i18n::TsiLang::languageChanged, this, [this] { aplicaTextos(); });
     framework::LinkTranslations(this, siLang_F_SeparacaoLotes);
     aplicaTextos();

@@ -509,7 +509,8 @@ QVariant TGridDataModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || section < 0 || section >= static_cast<int>(columns_.size()))
         return {};
     const Column& c = columns_[static_cast<size_t>(section)];
-    if (role == Qt::DisplayRole)
+    // The title in full also as a tool tip, for a column too narrow to show it whole.
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
         return c.caption;
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(c.headerAlignment);

@@ -7,6 +7,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -180,6 +182,17 @@ public:
             if (const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option))
                 return drawSection(QStyleOptionHeader(*header), painter, widget); // the corner
         }
+        // A title wider than its column ends in an ellipsis rather than being cut on both sides
+        // (its tool tip shows it whole).
+        if (element == CE_HeaderLabel)
+            if (const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option)) {
+                QStyleOptionHeader label(*header);
+                // Measured in the font it is drawn in: bold for a section of the current row.
+                QFont font = widget ? widget->font() : painter->font();
+                font.setBold(font.bold() || (label.state & State_On));
+                label.text = QFontMetrics(font).elidedText(label.text, Qt::ElideRight, label.rect.width());
+                return QProxyStyle::drawControl(element, &label, painter, widget);
+            }
         QProxyStyle::drawControl(element, option, painter, widget);
     }
 

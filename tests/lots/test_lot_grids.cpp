@@ -137,31 +137,42 @@ TEST_P(LotGrids, ALongListReachesItsLastLotAndCountsThem) {
     EXPECT_EQ(grid->FooterText(codigo), "1 lotes");
 }
 
-// Before the user sizes a column, every title shows whole in every language, in the list and in
-// both grids of the detail, and the list's columns fit its window as it first opens.
-TEST_P(LotGrids, EveryColumnTitleShowsWholeInEveryLanguage) {
+// Before the user sizes a column, every title of the detail's grids shows whole in every language.
+// The list keeps its design widths (its printed listing takes them, and the page holds only so
+// many columns): a title too long for its column ends in an ellipsis, and its tool tip shows it
+// whole.
+TEST_P(LotGrids, EveryColumnTitleShowsWholeOrInItsToolTipInEveryLanguage) {
     auto* list = showList();
     auto& dispatcher = session::DataModule_Library->siLangDispatcher_Main;
     const auto whole = [](ui::TGridTableView* grid, const char* language) {
         QHeaderView* header = grid->Grid()->horizontalHeader();
-        for (int i = 0; i < grid->ColumnCount(); ++i) {
-            if (grid->Grid()->isColumnHidden(i))
-                continue;
-            EXPECT_LE(header->sectionSizeHint(i), header->sectionSize(i))
-                << language << ": " << grid->Columns(i).Caption.toStdString();
-        }
+        for (int i = 0; i < grid->ColumnCount(); ++i)
+            if (!grid->Grid()->isColumnHidden(i))
+                EXPECT_LE(header->sectionSizeHint(i), header->sectionSize(i))
+                    << language << ": " << grid->Columns(i).Caption.toStdString();
     };
-    QTableView* table = list->grdLoteSeparacaoDBTableView1->Grid();
+    QHeaderView* header = list->grdLoteSeparacaoDBTableView1->Grid()->horizontalHeader();
+    int cut = 0;
     for (auto [language, name] : {std::pair{3, "en"}, std::pair{2, "es"}, std::pair{1, "pt"}}) {
         dispatcher.setActiveLanguage(language);
         QApplication::processEvents();
-        whole(list->grdLoteSeparacaoDBTableView1, name);
-        EXPECT_LE(table->horizontalHeader()->length(), table->viewport()->width()) << name;
+        for (int i = 0; i < list->grdLoteSeparacaoDBTableView1->ColumnCount(); ++i) {
+            if (header->isSectionHidden(i) || header->sectionSizeHint(i) <= header->sectionSize(i))
+                continue;
+            ++cut;
+            const QPoint at(header->sectionViewportPosition(i) + header->sectionSize(i) / 2,
+                            header->height() / 2);
+            QHelpEvent help(QEvent::ToolTip, at, header->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(header->viewport(), &help);
+            EXPECT_EQ(QToolTip::text(), list->grdLoteSeparacaoDBTableView1->Columns(i).Caption) << name;
+            QToolTip::hideText();
+        }
         withDetail(list, 1000, [&](lots::TF_SeparacaoLotesDetalhe* detail) {
             whole(detail->grdPreEtiquetaDBTableView1, name);
             whole(detail->grdHistoricoDBTableView1, name);
         });
     }
+    EXPECT_GT(cut, 0) << "the English list has titles longer than their columns";
 }
 
 TEST_P(LotGrids, SamplesAreMarkedFromTheKeyboardAndAutomaticOnesShowLocked) {
