@@ -406,16 +406,10 @@ void BM_WeightLimitSave(benchmark::State& state) {
     LimitRestore restore;
     auto& p = plant();
     auto* list = listOn(p.openLot, p.openLotCompany, p.openLotDay);
-    const std::vector<qint64>& lots = saveLots();
+    bench::LotRound round(saveLots(), *list->MainTable);
+    round.next();
     // A message of the save (a refusal) is recorded, not waited on.
     ui::testing::DialogRecorder dialogs;
-    std::int64_t saves = 0;
-    qint64 lot = 0;
-    const auto next = [&] {
-        lot = lots[std::size_t(saves) % lots.size()];
-        list->MainTable->Locate(QStringLiteral("ID_LOTE_SEPARACAO"), double(lot));
-    };
-    next();
     for (auto _ : state) {
         state.PauseTiming();
         bool saved = false;
@@ -425,7 +419,7 @@ void BM_WeightLimitSave(benchmark::State& state) {
                 return;
             detail->edtPesoLimite->setFocus();
             detail->edtPesoLimite->selectAll();
-            detail->edtPesoLimite->insert(QLocale().toString(savedLimit(lot, saves / lots.size()), 'f', 3));
+            detail->edtPesoLimite->insert(QLocale().toString(savedLimit(round.lot(), round.round()), 'f', 3));
             state.ResumeTiming();
             detail->B_Grava->click();
             state.PauseTiming();
@@ -437,14 +431,13 @@ void BM_WeightLimitSave(benchmark::State& state) {
             }
         });
         list->Detalhe()->AlteraRegistro(list->MainTable);
-        ++saves;
-        next();
+        round.next();
         state.ResumeTiming();
         if (!saved)
             break;
     }
     closeList();
-    state.counters["lots"] = double(lots.size());
+    state.counters["lots"] = double(round.size());
 }
 // A fixed count: each save opens the detail again (not counted, but not free either).
 BENCHMARK(BM_WeightLimitSave)->Unit(benchmark::kMicrosecond)->Iterations(200);

@@ -450,14 +450,8 @@ void BM_WeightLimitSave(benchmark::State& state) {
     list->edtPeriodoFin->SetDate(p.openLotDay);
     list->chkFechados->setChecked(true);
     list->B_Localiza->click();
-    const std::vector<qint64> ids = saveLots();
-    std::int64_t saves = 0;
-    qint64 lot = 0;
-    const auto next = [&] {
-        lot = ids[std::size_t(saves) % ids.size()];
-        list->MainTable->Locate(QStringLiteral("ID_LOTE_SEPARACAO"), double(lot));
-    };
-    next();
+    bench::LotRound round(saveLots(), *list->MainTable);
+    round.next();
     // A message of the save (a refusal) is recorded, not waited on.
     ui::testing::DialogRecorder dialogs;
     for (auto _ : state) {
@@ -472,8 +466,7 @@ void BM_WeightLimitSave(benchmark::State& state) {
             }
             detail->edtPesoLimite->setFocus();
             detail->edtPesoLimite->selectAll();
-            detail->edtPesoLimite->insert(
-                QString::fromStdString(savedLimit(lot, saves / std::int64_t(ids.size()))));
+            detail->edtPesoLimite->insert(QString::fromStdString(savedLimit(round.lot(), round.round())));
             state.ResumeTiming();
             detail->B_Grava->click();
             state.PauseTiming();
@@ -485,15 +478,14 @@ void BM_WeightLimitSave(benchmark::State& state) {
             }
         });
         list->B_Altera->click();
-        ++saves;
-        next();
+        round.next();
         state.ResumeTiming();
         if (!saved)
             break;
     }
     list->Free();
     lots::F_SeparacaoLotes = nullptr;
-    state.counters["lots"] = double(ids.size());
+    state.counters["lots"] = double(round.size());
 }
 // A fixed count: each save opens the detail again (not counted, but not free either).
 BENCHMARK(BM_WeightLimitSave)->Unit(benchmark::kMicrosecond)->Iterations(200);

@@ -8,9 +8,13 @@
 
 #include <QDate>
 #include <QFileInfo>
+#include <QString>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tavro::bench {
 
@@ -61,5 +65,29 @@ inline std::string text(sqlite3* db, const std::string& sql) {
     auto* t = std::get_if<std::string>(&v);
     return t ? *t : std::string();
 }
+
+// The lots a save benchmark goes round, as a supervisor goes from lot to lot: next() makes the next
+// one the list's current lot (Table: the list's dataset).
+template <class Table> class LotRound {
+public:
+    LotRound(std::vector<qint64> lots, Table& table) : lots_(std::move(lots)), table_(table) {}
+    void next() {
+        lot_ = lots_[static_cast<std::size_t>(taken_) % lots_.size()];
+        round_ = taken_ / static_cast<std::int64_t>(lots_.size());
+        ++taken_;
+        table_.Locate(QStringLiteral("ID_LOTE_SEPARACAO"), double(lot_));
+    }
+    qint64 lot() const { return lot_; }
+    // How many times every lot was taken before the current one.
+    std::int64_t round() const { return round_; }
+    std::size_t size() const { return lots_.size(); }
+
+private:
+    std::vector<qint64> lots_;
+    Table& table_;
+    qint64 lot_ = 0;
+    std::int64_t round_ = 0;
+    std::int64_t taken_ = 0;
+};
 
 } // namespace tavro::bench
