@@ -7,6 +7,7 @@
 #include "oracle_connection.h"
 #include "pg_db.h"
 #include "pg_hostdb.h"
+#include "postgres_server.h"
 
 #include <libpq-fe.h>
 
@@ -20,24 +21,10 @@
 #include <vector>
 
 using namespace tavro::data;
+using tavro::test::adminUri;
+using tavro::test::withDatabase;
 
 namespace {
-
-std::string adminUri() {
-    const char* uri = std::getenv("TAVRO_PG_ADMIN_URI");
-    return uri ? uri : "";
-}
-
-// The same server and login, another database.
-std::string withDatabase(const std::string& uri, const std::string& database) {
-    const std::size_t scheme = uri.find("://");
-    const std::size_t start = scheme == std::string::npos ? 0 : scheme + 3;
-    const std::size_t query = uri.find('?', start);
-    const std::size_t slash = uri.find('/', start);
-    const std::size_t end = std::min(slash, query == std::string::npos ? uri.size() : query);
-    return uri.substr(0, std::min(end, uri.size())) + "/" + database +
-           (query == std::string::npos ? "" : uri.substr(query));
-}
 
 const std::string kSuffix =
     std::to_string(::getpid()) + "_" +

@@ -4,6 +4,7 @@
 // committed, and a statement cancelled at its time limit. A scratch database of its own.
 
 #include "pg_db.h"
+#include "postgres_server.h"
 
 #include <libpq-fe.h>
 
@@ -15,21 +16,10 @@
 #include <unistd.h>
 
 using namespace tavro::data;
+using tavro::test::adminUri;
+using tavro::test::withDatabase;
 
 namespace {
-
-std::string adminUri() {
-    const char* uri = std::getenv("TAVRO_PG_ADMIN_URI");
-    return uri ? uri : "";
-}
-
-std::string withDatabase(const std::string& uri, const std::string& database) {
-    const std::size_t start = uri.find("://") + 3;
-    const std::size_t slash = uri.find('/', start);
-    const std::size_t query = uri.find('?', start);
-    return uri.substr(0, std::min(slash, query)) + "/" + database +
-           (query == std::string::npos ? "" : uri.substr(query));
-}
 
 const std::string kDatabase = "h25_reconnect_" + std::to_string(::getpid());
 
