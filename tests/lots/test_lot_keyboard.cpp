@@ -10,6 +10,7 @@
 #include "db_controls.h"
 #include "lot_screen_fixture.h"
 
+#include <QFile>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMenu>
@@ -17,6 +18,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolTip>
+
+#include <sys/stat.h>
 
 using namespace tavro;
 using tavro::test::LotScreenTest;
@@ -315,7 +318,14 @@ TEST_P(LotKeyboard, WindowsAndColumnWidthsAreRememberedPerUser) {
     }
     closeModule();
     openModule(user());
+    // When the file was last written, to the nanosecond.
+    const auto lastWritten = [&file] {
+        struct stat status {};
+        ::stat(QFile::encodeName(file).constData(), &status);
+        return std::pair(status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
+    };
     {
+        const auto written = lastWritten();
         auto* list = activeList();
         ui::TGridTableView* grid = list->grdLoteSeparacaoDBTableView1;
         EXPECT_EQ(list->geometry(), listPlace);
@@ -326,6 +336,8 @@ TEST_P(LotKeyboard, WindowsAndColumnWidthsAreRememberedPerUser) {
             EXPECT_EQ(width(labels, column(labels, "NUMERO_CAIXA")), 171);
         });
         list->Close();
+        // Both windows closed as they were opened: nothing to write, and the file is left alone.
+        EXPECT_EQ(lastWritten(), written);
     }
     {
         // The same user, hand-edited to a window too small to use; another user is not affected.
